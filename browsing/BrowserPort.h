@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+// The external browser window the site rotation drives.
+class Browser {
+public:
+    virtual ~Browser() = default;
+    // Whether the window is shown; nothing once the browser no longer answers
+    // (for example after the user closed its window).
+    virtual std::optional<bool> visible() = 0;
+    // Shows or hides the window; false when the call failed.
+    virtual bool setVisible(bool shown) = 0;
+    // Sends the window to `address`; false when the call failed.
+    virtual bool navigate(const QString& address) = 0;
+};
+
+// Creates the external browser on first use.
+class BrowserFactory {
+public:
+    virtual ~BrowserFactory() = default;
+    // A new, hidden browser; nullptr when none could be created.
+    virtual std::unique_ptr<Browser> create() = 0;
+};

@@ -1,0 +1,21 @@
+# tavrin_add_test(NAME <name> LABEL unit|gui|x11|browser SOURCES ... LIBS ...)
+# One QtTest executable registered with CTest and labelled by what it needs:
+#   unit    nothing
+#   gui     Qt widgets on the offscreen platform
+#   x11     a real X server on $DISPLAY (the test script starts Xvfb)
+#   browser a real Chromium (and an X server with a window manager)
+function(tavrin_add_test)
+    cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set(env "TAVRIN_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    if(T_LABEL STREQUAL "gui" OR T_LABEL STREQUAL "unit")
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+                                              ENVIRONMENT "${env}")
+endfunction()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: unit and gui tests
+# need nothing; x11 and browser tests get a private Xvfb with a window manager.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh --tests
+source scripts/xsession.sh
+start_virtual_display
+echo "Tests use a virtual X server at DISPLAY=$DISPLAY."
+# A private config home so no test touches the user's own settings.
+export XDG_CONFIG_HOME="$(mktemp -d)"
+trap 'rm -rf "$XDG_CONFIG_HOME"; kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
+if [[ -x scripts/fuzz.sh ]]; then
+    scripts/fuzz.sh
+fi
+ctest --test-dir build --output-on-failure --no-tests=error -j2 "$@"

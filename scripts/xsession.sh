@@ -1,0 +1,14 @@
+# Sourced by the start and test scripts: when there is no display, start a
+# virtual X server with a window manager on a free display number and export
+# DISPLAY. Both are stopped when the calling shell exits.
+start_virtual_display() {
+    local n=${TAVRIN_XVFB_DISPLAY:-97}
+    while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.05; done
+    export DISPLAY=":$n"
+    openbox >/dev/null 2>&1 &
+    WM_PID=$!
+    trap 'kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
+}
