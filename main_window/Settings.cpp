@@ -1,0 +1,79 @@
+#include "main_window/Settings.h"
+
+#include "common/NumberText.h"
+#include "common/Rounding.h"
+#include "common/StringTable.h"
+#include "store/CCommon.h"
+#include "store/CWinReestr.h"
+
+namespace Settings {
+
+namespace {
+QString readSetting(CWinReestr& store, Str::Id name) {
+    QString text;
+    store.GetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey), loadString(name),
+                      text);
+    return text;
+}
+
+void writeSetting(CWinReestr& store, Str::Id name, const QString& text) {
+    store.SetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey),
+                      loadString(name), text);
+}
+
+template <typename Field> void loadInto(CWinReestr& store, Str::Id name, Field& field) {
+    if (const auto value = readStoredNumber(readSetting(store, name)))
+        field = *value;
+}
+} // namespace
+
+std::optional<std::int32_t> readStoredNumber(const QString& text) {
+    const auto value = NumberText::parse(text);
+    return value ? roundToInt32(*value) : std::nullopt;
+}
+
+void LoadSettings(MainWindowState& s) {
+    CWinReestr store;
+    loadInto(store, Str::ValueTimeDelay, s.DelayTicks);
+    loadInto(store, Str::ValueSpeed, s.MouseSpeed);
+    loadInto(store, Str::ValueBrowseTime, s.BrowseTime);
+    loadInto(store, Str::ValueRandomise, s.RandomizeLevel);
+}
+
+void SaveSettings(const MainWindowState& s) {
+    CWinReestr store;
+    writeSetting(store, Str::ValueTimeDelay, QString::number(s.DelayTicks));
+    writeSetting(store, Str::ValueSpeed, NumberText::format(s.MouseSpeed));
+    writeSetting(store, Str::ValueRandomise, NumberText::format(s.RandomizeLevel));
+    writeSetting(store, Str::ValueBrowseTime, NumberText::format(s.BrowseTime));
+}
+
+void ReadScreenSize(MainWindowState& s, const std::function<std::optional<QSize>()>& primaryScreen) {
+    CWinReestr store;
+    QString text;
+    store.GetKeyValue(CWinReestr::HKEY_CURRENT_CONFIG, loadString(Str::DisplayKey),
+                      loadString(Str::ValueResolution), text);
+    if (text.isEmpty()) {
+        const std::optional<QSize> screen = primaryScreen ? primaryScreen() : std::nullopt;
+        if (screen && screen->width() > 0 && screen->height() > 0) {
+            s.ScreenWidth = screen->width();
+            s.ScreenHeight = screen->height();
+        } else {
+            s.ScreenHeight = 480;
+            s.ScreenWidth = 640;
+        }
+        return;
+    }
+    CCommon common;
+    try {
+        const QString heightText = common.Split(text, QStringLiteral(","));
+        if (const auto height = readStoredNumber(heightText))
+            s.ScreenHeight = *height;
+    } catch (const std::exception&) {
+        // A text too long to split keeps the height as it was.
+    }
+    if (const auto width = readStoredNumber(text))
+        s.ScreenWidth = *width;
+}
+
+} // namespace Settings

@@ -1,0 +1,405 @@
+#include "main_window/frmMain.h"
+
+#include "about/frmAbout.h"
+#include "browsing/ChromiumBrowser.h"
+#include "browsing/SiteListStore.h"
+#include "browsing/SiteRotation.h"
+#include "browsing/DefaultSites.h"
+#include "browsing/editor/dlgEditSites.h"
+#include "common/AppInfo.h"
+#include "common/FieldBinding.h"
+#include "common/RandomSource.h"
+#include "common/Rounding.h"
+#include "common/StringTable.h"
+#include "main_window/LocalPages.h"
+#include "main_window/Settings.h"
+#include "motion/MouseMoveRestart.h"
+#include "motion/MoverTick.h"
+#include "platform/X11Cursor.h"
+#include "schedule/ScheduleTick.h"
+#include "schedule/SetUpTimer.h"
+#include "schedule/dlgTimer.h"
+#include "ui_frmMain.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+constexpr int kMoverIntervalMs = 100;
+constexpr int kSecondMs = 1000;
+
+// The primary screen's size in device pixels, when a screen is known.
+std::optional<QSize> primaryScreenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->geometry().size() * screen->devicePixelRatio();
+}
+} // namespace
+
+frmMain::Platform frmMain::Platform::real() {
+    Platform p;
+    p.cursor = std::make_unique<X11Cursor>();
+    p.browsers = std::make_unique<ChromiumBrowserFactory>();
+    return p;
+}
+
+frmMain::frmMain(Platform platform, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::frmMain>()), moverPort_(&tmMover_),
+      browsePort_(&tmBrowse_, Qt::CoarseTimer), timerPort_(&tmTimer_, Qt::CoarseTimer),
+      windowPort_(this), platform_(std::move(platform)) {
+    ui_->setupUi(this);
+    // A small fixed window with a close box only; it keeps its task-bar entry
+    // so it can be found again after its own minimize button was used.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tavrin.png")));
+    setMouseTracking(true);
+
+    QFont hintFont = ui_->lblTop->font();
+    hintFont.setBold(true);
+    hintFont.setPointSizeF(8.25);
+    ui_->lblTop->setFont(hintFont);
+    ui_->lblTop->setAutoFillBackground(true);
+    QPalette hintColours = ui_->lblTop->palette();
+    hintColours.setColor(QPalette::Window, palette().color(QPalette::Dark));
+    hintColours.setColor(QPalette::WindowText, palette().color(QPalette::Light));
+    ui_->lblTop->setPalette(hintColours);
+
+    buildToolbar();
+    connectFields();
+    watchForHints();
+
+    connect(ui_->cbStart, &QPushButton::clicked, this, &frmMain::cbStart_Click);
+    connect(ui_->cbMinimize, &QPushButton::clicked, this, [this] { showMinimized(); });
+    connect(&tmMover_, &QTimer::timeout, this, [this] {
+        tmMover_Timer(s_, MoverPorts{*platform_.cursor, windowPort_, moverPort_, programRandom()});
+    });
+    connect(&tmBrowse_, &QTimer::timeout, this,
+            [this] { tmBrowse_Timer(s_, programRandom(), *platform_.browsers); });
+    connect(&tmTimer_, &QTimer::timeout, this,
+            [this] { tmTimer_Timer(s_, static_cast<PagePort&>(*this)); });
+
+    Form_Load();
+    ui_->cbStart->setFocus();
+}
+
+frmMain::~frmMain() = default;
+
+// Start-up. Each step stands on its own: what cannot be read keeps its default.
+void frmMain::Form_Load() {
+    // 1. Defaults.
+    s_.DelayTicks = 1;
+    s_.MouseSpeed = 3;
+    s_.RandomizeLevel = 200;
+    s_.BrowseTime = 10;
+    s_.StepX = 1;
+    s_.StepY = 1;
+    s_.MoverRestartPending = false;
+    s_.PauseSeconds = 60;
+    s_.WorkSeconds = 60;
+    s_.MoverTicks = 1;
+    s_.PhaseSeconds = 1;
+    // 2. Stored parameters.
+    Settings::LoadSettings(s_);
+    // 3. Start page.
+    ShowStartPage();
+    // 4. Timer intervals.
+    tmMover_.setInterval(kMoverIntervalMs);
+    tmTimer_.setInterval(kSecondMs);
+    tmBrowse_.setInterval(kSecondMs);
+    // 5. The fields show the loaded values, within their limits.
+    edDelay_Change();
+    edSpeed_Change();
+    edBrowseTime_Change();
+    // 6. Slider. A stored level outside 0..1000 ends at the slider's nearest
+    // end, and the level follows it, so it never leaves the slider's range.
+    ui_->slRandomize->setValue(roundToInt32(s_.RandomizeLevel).value_or(0));
+    s_.RandomizeLevel = ui_->slRandomize->value();
+    // 7. Site list (the built-in one is stored at once on a first start).
+    LoadSiteList(s_.SiteList);
+    // 8. Screen size.
+    readScreenSize();
+    // 9. Caption.
+    setWindowTitle(QStringLiteral("%1 %2.%3.%4")
+                       .arg(QString::fromUtf8(AppInfo::Title))
+                       .arg(AppInfo::VersionMajor)
+                       .arg(AppInfo::VersionMinor)
+                       .arg(AppInfo::VersionRevision));
+}
+
+// Shut-down: the four parameters, then the site list. Runs once, also while
+// the cursor moves.
+void frmMain::Form_Unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    Settings::SaveSettings(s_);
+    SaveSiteList(s_.SiteList);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+void frmMain::readScreenSize() { Settings::ReadScreenSize(s_, primaryScreenSize); }
+
+void frmMain::showPage(int pageId) {
+    shownPage_ = localPageAddress(QCoreApplication::applicationDirPath(), Str::Id(pageId));
+    ui_->wbMain->setSource(QUrl(shownPage_));
+}
+
+void frmMain::ShowStartPage() { showPage(Str::StartPage); }
+void frmMain::ShowRunPage() { showPage(Str::RunPage); }
+
+// The Start/Stop toggle: the mover timer itself says whether we run.
+void frmMain::cbStart_Click() {
+    if (tmMover_.isActive()) {
+        edDelay_Change();
+        edSpeed_Change();
+        actTimer_->setEnabled(true);
+        tmMover_.stop();
+        tmTimer_.stop();
+        tmBrowse_.stop();
+        ui_->cbStart->setText(loadString(Str::StartCaption));
+        ui_->cbStart->setToolTip(loadString(Str::StartTip));
+        ShowStartPage();
+        return;
+    }
+    readScreenSize();
+    s_.ExtraDelay = 0;
+    s_.BrowseTicks = 0;
+    s_.WorkPhase = false;
+    tmMover_.start();
+    actTimer_->setEnabled(false);
+    tmBrowse_.start();
+    ui_->cbStart->setText(loadString(Str::StopCaption));
+    ui_->cbStart->setToolTip(loadString(Str::StopTip));
+    ShowRunPage();
+    if (!platform_.cursor->available()) // e.g. a Wayland session without X
+        setHint(tr("The cursor cannot be moved here: no X11 display."));
+}
+
+void frmMain::mouseMoveEvent(QMouseEvent* event) {
+    // Only the window's own surface counts, not the controls on it.
+    if (!childAt(event->position().toPoint()))
+        Form_MouseMove(s_, moverPort_);
+    QWidget::mouseMoveEvent(event);
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the default button wherever it arrives unused.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        ui_->cbStart->animateClick();
+        return;
+    }
+    if (event->text() == QLatin1String("a")) { // lower case only
+        openAboutBox();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmMain::openAboutBox() {
+    if (aboutBoxOverride)
+        aboutBoxOverride();
+    else
+        frmAbout::showModal(this);
+}
+
+// ---- Parameter fields ----
+
+void frmMain::connectFields() {
+    bindField(ui_->edDelay, [this](const QString& text) {
+        return ParameterFields::edDelay_Change(text, s_, moverPort_);
+    });
+    bindField(ui_->edSpeed,
+              [this](const QString& text) { return ParameterFields::edSpeed_Change(text, s_); });
+    bindField(ui_->edBrowseTime, [this](const QString& text) {
+        return ParameterFields::edBrowseTime_Change(text, s_);
+    });
+    connect(ui_->udDelay, &UpDownArrows::up, this,
+            [this] { ui_->edDelay->setText(ParameterFields::udDelay_Click(s_, true)); });
+    connect(ui_->udDelay, &UpDownArrows::down, this,
+            [this] { ui_->edDelay->setText(ParameterFields::udDelay_Click(s_, false)); });
+    const auto speedStep = [this](bool up) {
+        ui_->edSpeed->setText(ParameterFields::udSpeed_Click(s_, up));
+        ParameterFields::speedArrowSetStep(s_);
+    };
+    connect(ui_->udSpeed, &UpDownArrows::up, this, [speedStep] { speedStep(true); });
+    connect(ui_->udSpeed, &UpDownArrows::down, this, [speedStep] { speedStep(false); });
+    const auto browseStep = [this](bool up) {
+        if (const auto text = browseArrows_.click(up))
+            ui_->edBrowseTime->setText(*text);
+    };
+    connect(ui_->udBrowseTime, &UpDownArrows::up, this, [browseStep] { browseStep(true); });
+    connect(ui_->udBrowseTime, &UpDownArrows::down, this, [browseStep] { browseStep(false); });
+    connect(ui_->slRandomize, &QSlider::valueChanged, this,
+            [this](int value) { s_.RandomizeLevel = value; });
+}
+
+void frmMain::edDelay_Change() {
+    applyFieldOutcome(ui_->edDelay,
+                      ParameterFields::edDelay_Change(ui_->edDelay->text(), s_, moverPort_));
+}
+
+void frmMain::edSpeed_Change() {
+    applyFieldOutcome(ui_->edSpeed, ParameterFields::edSpeed_Change(ui_->edSpeed->text(), s_));
+}
+
+void frmMain::edBrowseTime_Change() {
+    applyFieldOutcome(ui_->edBrowseTime,
+                      ParameterFields::edBrowseTime_Change(ui_->edBrowseTime->text(), s_));
+}
+
+// ---- Toolbar ----
+
+void frmMain::buildToolbar() {
+    QToolBar* bar = ui_->tbToolbar;
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setSpacing(0);
+    bar->layout()->setContentsMargins(0, 0, 0, 0);
+    actTimer_ = bar->addAction(QIcon(QStringLiteral(":/icons/timer.png")), QString());
+    actTimer_->setObjectName(QStringLiteral("Timer"));
+    actTimer_->setToolTip(tr("Start timer"));
+    actSites_ = bar->addAction(QIcon(QStringLiteral(":/icons/sites.png")), QString());
+    actSites_->setObjectName(QStringLiteral("Sites"));
+    actSites_->setToolTip(tr("Edit sites"));
+    connect(bar, &QToolBar::actionTriggered, this,
+            [this](QAction* action) { tbToolbar_ButtonClick(action->objectName()); });
+}
+
+void frmMain::tbToolbar_ButtonClick(const QString& key) {
+    if (key == QLatin1String("Timer"))
+        SetUpTimer();
+    else if (key == QLatin1String("Sites"))
+        EditSites();
+}
+
+void frmMain::SetUpTimer() { ::SetUpTimer(s_, *this); }
+
+TimerDialogPort& frmMain::timerDialog() {
+    if (!timerDialog_)
+        timerDialog_ = new dlgTimer(this);
+    return *timerDialog_;
+}
+
+void frmMain::setStartToolTip(const QString& tip) { ui_->cbStart->setToolTip(tip); }
+
+void frmMain::EditSites() {
+    if (!s_.SitesEditor) {
+        s_.SitesEditor = new dlgEditSites(this);
+        connect(s_.SitesEditor, &dlgEditSites::ResetSites, this,
+                [](QStringList& sites) { SetDefaultSites(sites); }, Qt::DirectConnection);
+    }
+    s_.SitesEditor->setSites(s_.SiteList);
+    s_.SitesEditor->exec();
+    if (s_.SitesEditor->IsOk())
+        s_.SiteList = s_.SitesEditor->Sites();
+}
+
+// ---- Hint line ----
+
+void frmMain::setHint(const QString& text) {
+    ++hintWrites_;
+    ui_->lblTop->setText(text);
+}
+
+void frmMain::watchForHints() {
+    QList<QWidget*> watched{ui_->cbStart,      ui_->cbMinimize,   ui_->edDelay,
+                            ui_->udDelay,      ui_->edSpeed,      ui_->udSpeed,
+                            ui_->edBrowseTime, ui_->udBrowseTime, ui_->slRandomize,
+                            ui_->tbToolbar,    ui_->lblPageTime};
+    for (UpDownArrows* arrows : {ui_->udDelay, ui_->udSpeed, ui_->udBrowseTime})
+        watched << arrows->upButton() << arrows->downButton();
+    for (QAction* action : ui_->tbToolbar->actions())
+        if (QWidget* button = ui_->tbToolbar->widgetForAction(action))
+            watched << button;
+    for (QWidget* w : watched) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        hintFor(watched, event);
+        break;
+    case QEvent::KeyPress:
+        if (watched == ui_->cbStart &&
+            static_cast<QKeyEvent*>(event)->text() == QLatin1String("i")) // lower case only
+            openAboutBox();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::hintFor(QObject* control, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(control);
+    if (!widget)
+        return;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (widget == ui_->lblPageTime)
+            setHint(loadString(Str::HintBrowse));
+        return;
+    }
+    if (widget == ui_->lblPageTime)
+        return; // only a click on this label writes its hint
+    // An arrow button speaks for its pair, a toolbar button for its toolbar.
+    QWidget* owner = widget;
+    if (widget->parentWidget() == ui_->tbToolbar || widget == ui_->tbToolbar) {
+        const QPoint p = widget->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
+        toolbarHint(ui_->tbToolbar->mapFrom(this, p).x());
+        return;
+    }
+    if (qobject_cast<UpDownArrows*>(widget->parentWidget()))
+        owner = widget->parentWidget();
+
+    if (owner == ui_->cbStart)
+        setHint(loadString(Str::HintStart));
+    else if (owner == ui_->cbMinimize)
+        setHint(loadString(Str::HintMinimize));
+    else if (owner == ui_->edDelay || owner == ui_->udDelay)
+        setHint(loadString(Str::HintDelay));
+    else if (owner == ui_->edSpeed || owner == ui_->udSpeed)
+        setHint(loadString(Str::HintSpeed));
+    else if (owner == ui_->edBrowseTime || owner == ui_->udBrowseTime)
+        setHint(loadString(Str::HintBrowse));
+    else if (owner == ui_->slRandomize) {
+        const QString hint = loadString(Str::HintRandomize);
+        if (ui_->lblTop->text() != hint)
+            setHint(hint);
+    }
+}
+
+// The toolbar names the button under the pointer by its X alone; where the
+// two buttons touch, the first one wins.
+void frmMain::toolbarHint(int x) {
+    const auto within = [this, x](QAction* action) {
+        const QWidget* button = ui_->tbToolbar->widgetForAction(action);
+        if (!button)
+            return false;
+        const float left = button->x();
+        const float right = left + float(button->width());
+        return left <= x && x <= right;
+    };
+    if (within(actTimer_))
+        setHint(loadString(Str::HintTimer));
+    else if (within(actSites_))
+        setHint(loadString(Str::HintSites));
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "common/PagePort.h"
+#include "main_window/MainWindowState.h"
+#include "main_window/ParameterFields.h"
+#include "motion/MotionPorts.h"
+#include "platform/QtTimerPort.h"
+#include "platform/QtWindowPort.h"
+#include "schedule/ScheduleHost.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class frmMain;
+}
+class QAction;
+class dlgTimer;
+class dlgEditSites;
+
+// The main window: the Start/Stop button, the three parameter fields with
+// their arrows, the RANDOMIZE slider, the toolbar, the hint line and the pane
+// with the local pages. It owns the state record and the three timers that
+// drive the motion, the site rotation and the work/pause schedule.
+class frmMain : public QWidget, private PagePort, private ScheduleHost {
+    Q_OBJECT
+public:
+    // What the window reaches outside the program: the system pointer and
+    // the external browser. The defaults are the real ones.
+    struct Platform {
+        std::unique_ptr<CursorPort> cursor;
+        std::unique_ptr<BrowserFactory> browsers;
+        static Platform real();
+    };
+
+    explicit frmMain(Platform platform = Platform::real(), QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    MainWindowState& state() { return s_; }
+    const Ui::frmMain& ui() const { return *ui_; }
+    QTimer& moverTimer() { return tmMover_; }
+    QTimer& browseTimer() { return tmBrowse_; }
+    QTimer& scheduleTimer() { return tmTimer_; }
+    QAction* timerButton() const { return actTimer_; }
+    QAction* sitesButton() const { return actSites_; }
+    // The address the pane was last sent to.
+    QString shownPage() const { return shownPage_; }
+    // How often the hint line has been written (each write, even of the same text).
+    int hintWrites() const { return hintWrites_; }
+
+    // Routines other parts of the program call.
+    void cbStart_Click() override;
+    void ShowStartPage();
+    void ShowRunPage();
+    void SetUpTimer();
+    void EditSites();
+
+    // A hook for tests: runs instead of the About box when set.
+    std::function<void()> aboutBoxOverride;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // PagePort and ScheduleHost
+    void showStartPage() override { ShowStartPage(); }
+    void showRunPage() override { ShowRunPage(); }
+    // ScheduleHost
+    TimerDialogPort& timerDialog() override;
+    void setStartToolTip(const QString& tip) override;
+    TimerPort& tmTimer() override { return timerPort_; }
+
+    void Form_Load();
+    void Form_Unload();
+    void buildToolbar();
+    void connectFields();
+    void watchForHints();
+    void showPage(int pageId);
+    void setHint(const QString& text);
+    void hintFor(QObject* control, QEvent* event);
+    void toolbarHint(int x);
+    void tbToolbar_ButtonClick(const QString& key);
+    void openAboutBox();
+    void edDelay_Change();
+    void edSpeed_Change();
+    void edBrowseTime_Change();
+    void readScreenSize();
+
+    std::unique_ptr<Ui::frmMain> ui_;
+    MainWindowState s_;
+    QTimer tmMover_;
+    QTimer tmBrowse_;
+    QTimer tmTimer_;
+    QtTimerPort moverPort_;
+    QtTimerPort browsePort_;
+    QtTimerPort timerPort_;
+    QtWindowPort windowPort_;
+    Platform platform_;
+    ParameterFields::BrowseArrows browseArrows_;
+    dlgTimer* timerDialog_ = nullptr;
+    QAction* actTimer_ = nullptr;
+    QAction* actSites_ = nullptr;
+    QString shownPage_;
+    int hintWrites_ = 0;
+    bool unloaded_ = false;
+};

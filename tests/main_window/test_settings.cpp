@@ -1,0 +1,144 @@
+// The stored parameters and the screen size, on a real store file in a
+// private config folder.
+#include "common/StringTable.h"
+#include "main_window/Settings.h"
+#include "store/CWinReestr.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kKey = QStringLiteral("Software\\Kelboro\\Tavrin\\Settings");
+
+MainWindowState defaults() {
+    MainWindowState s;
+    s.DelayTicks = 1;
+    s.MouseSpeed = 3;
+    s.RandomizeLevel = 200;
+    s.BrowseTime = 10;
+    return s;
+}
+
+void store(const QString& name, const QString& text) {
+    QVERIFY(CWinReestr().SetKeyValue(CWinReestr::HKEY_CURRENT_USER, kKey, name, text));
+}
+
+QString stored(const QString& name) {
+    QString text;
+    CWinReestr().GetKeyValue(CWinReestr::HKEY_CURRENT_USER, kKey, name, text);
+    return text;
+}
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> home_;
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void init() {
+        home_ = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", home_->path().toUtf8());
+    }
+
+    void readStoredNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("whole") << "25" << 25 << true;
+        QTest::newRow("2.5 to even") << "2.5" << 2 << true;
+        QTest::newRow("3.5 to even") << "3.5" << 4 << true;
+        QTest::newRow("minus one") << "-1" << -1 << true;
+        QTest::newRow("empty") << "" << 0 << false;
+        QTest::newRow("word") << "fast" << 0 << false;
+        QTest::newRow("beyond 32 bits") << "3000000000" << 0 << false;
+    }
+    void readStoredNumber() {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QFETCH(bool, ok);
+        const auto got = Settings::readStoredNumber(text);
+        QCOMPARE(got.has_value(), ok);
+        if (ok)
+            QCOMPARE(*got, value);
+    }
+
+    void nothingStoredKeepsDefaults() {
+        MainWindowState s = defaults();
+        Settings::LoadSettings(s);
+        QCOMPARE(s.DelayTicks, 1);
+        QCOMPARE(s.MouseSpeed, 3.0);
+        QCOMPARE(s.RandomizeLevel, 200.0);
+        QCOMPARE(s.BrowseTime, 10.0);
+    }
+
+    void loadsEachValueOnItsOwn() {
+        store(QStringLiteral("Time Delay"), QStringLiteral("25"));
+        store(QStringLiteral("Speed"), QStringLiteral("not a number"));
+        store(QStringLiteral("Browse time"), QStringLiteral("-1"));
+        store(QStringLiteral("Randomise"), QStringLiteral("3.5"));
+        MainWindowState s = defaults();
+        Settings::LoadSettings(s);
+        QCOMPARE(s.DelayTicks, 25);
+        QCOMPARE(s.MouseSpeed, 3.0);
+        QCOMPARE(s.BrowseTime, -1.0);
+        QCOMPARE(s.RandomizeLevel, 4.0);
+    }
+
+    void savesTheNumberForms() {
+        MainWindowState s = defaults();
+        Settings::SaveSettings(s);
+        QCOMPARE(stored("Time Delay"), QStringLiteral("1"));
+        QCOMPARE(stored("Speed"), QStringLiteral("3"));
+        QCOMPARE(stored("Randomise"), QStringLiteral("200"));
+        QCOMPARE(stored("Browse time"), QStringLiteral("10"));
+
+        s.DelayTicks = 25;
+        s.MouseSpeed = 3.1;
+        s.BrowseTime = -1;
+        Settings::SaveSettings(s);
+        QCOMPARE(stored("Time Delay"), QStringLiteral("25"));
+        QCOMPARE(stored("Speed"), QStringLiteral("3.1"));
+        QCOMPARE(stored("Browse time"), QStringLiteral("-1"));
+
+        MainWindowState back = defaults();
+        Settings::LoadSettings(back);
+        QCOMPARE(back.DelayTicks, 25);
+        QCOMPARE(back.MouseSpeed, 3.0); // the fraction does not survive a restart
+    }
+
+    void screenSize_data() {
+        QTest::addColumn<QString>("resolution");
+        QTest::addColumn<bool>("primaryKnown");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("stored") << "1024,768" << true << 1024 << 768;
+        QTest::newRow("no comma sets the width only") << "800" << true << 800 << 111;
+        QTest::newRow("height not a number") << "1024,x" << true << 1024 << 111;
+        QTest::newRow("last comma splits") << "1,2,3" << true << 222 << 3;
+        QTest::newRow("nothing stored, screen known") << "" << true << 1920 << 1080;
+        QTest::newRow("nothing stored, no screen") << "" << false << 640 << 480;
+    }
+    void screenSize() {
+        QFETCH(QString, resolution);
+        QFETCH(bool, primaryKnown);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        if (!resolution.isEmpty())
+            QVERIFY(CWinReestr().SetKeyValue(CWinReestr::HKEY_CURRENT_CONFIG,
+                                             QStringLiteral("Display\\Settings"),
+                                             QStringLiteral("Resolution"), resolution));
+        MainWindowState s;
+        s.ScreenWidth = 222;
+        s.ScreenHeight = 111;
+        Settings::ReadScreenSize(s, [&]() -> std::optional<QSize> {
+            if (primaryKnown)
+                return QSize(1920, 1080);
+            return std::nullopt;
+        });
+        QCOMPARE(s.ScreenWidth, width);
+        QCOMPARE(s.ScreenHeight, height);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
