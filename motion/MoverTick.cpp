@@ -1,0 +1,119 @@
+#include "motion/MoverTick.h"
+
+#include "common/Rounding.h"
+#include "motion/MoverTiming.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// Thresholds of the random drift, compared in single precision.
+constexpr float kDelayShorten = 0.1f;
+constexpr float kDelayLengthen = 0.9f;
+constexpr float kStepAdd = 0.05f;
+constexpr float kStepSubtract = 0.95f;
+
+constexpr double kDelayDriftFactor = 0.5;
+constexpr int kWindowMinEdge = 10; // keep clear of the screen's left and top edge
+constexpr int kScreenMargin = 7;   // margin at every screen edge
+
+// A coordinate plus a step, kept inside the range of an int.
+int offsetClamped(int coordinate, std::int16_t step) {
+    const std::int64_t sum = std::int64_t{coordinate} + step;
+    if (sum > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (sum < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(sum);
+}
+
+// A bounce sets one step component; it also drops the random wait and gives
+// the current site its full browse time.
+void bounce(MainWindowState& s, std::int16_t& step, double speed) {
+    step = roundToInt16(speed);
+    s.ExtraDelay = 0;
+    s.PageSeconds = s.BrowseTime;
+}
+
+void driftDelay(MainWindowState& s, RandomSource& random) {
+    const float r = random.next();
+    const double h = (s.RandomizeLevel / 1000.0) * s.DelayTicks * kDelayDriftFactor;
+    if (r < kDelayShorten) {
+        s.ExtraDelay -= h;
+        if (s.DelayTicks + s.ExtraDelay <= 0)
+            s.ExtraDelay = 0;
+    } else if (r > kDelayLengthen) {
+        s.ExtraDelay += h;
+    }
+}
+
+void driftStep(std::int16_t& step, double d, RandomSource& random) {
+    const float r = random.next();
+    if (r < kStepAdd)
+        step = roundToInt16(step + d);
+    else if (r > kStepSubtract)
+        step = roundToInt16(step - d);
+}
+
+} // namespace
+
+void tmMover_Timer(MainWindowState& s, const MoverPorts& p) {
+    // A work period of the schedule holds everything, a pending restart too.
+    if (s.WorkPhase)
+        return;
+
+    if (s.MoverRestartPending) {
+        s.MoverRestartPending = false;
+        p.tmMover.stop();
+        p.tmMover.setInterval(kMoverIntervalMs);
+        p.tmMover.start();
+    }
+
+    const double wait = s.DelayTicks + s.ExtraDelay;
+    if (wait > s.MoverTicks) {
+        if (s.MoverTicks < std::numeric_limits<std::int32_t>::max())
+            ++s.MoverTicks;
+        return;
+    }
+    s.MoverTicks = 0;
+
+    // Failed reads leave these as they are; nothing is checked.
+    ScreenRect rect;
+    p.window.rect(rect);
+    ScreenPoint pos;
+    p.cursor.read(pos);
+    const int x = pos.x;
+    const int y = pos.y;
+    p.cursor.moveTo(offsetClamped(x, s.StepX), offsetClamped(y, s.StepY));
+
+    driftDelay(s, p.random);
+    const double d = (s.RandomizeLevel / 1000.0) * s.MouseSpeed;
+    driftStep(s.StepX, d, p.random);
+    driftStep(s.StepY, d, p.random);
+
+    // Later tests override earlier ones on the same component.
+    if (p.window.state() == WindowShowState::Normal) {
+        // The window bounds judge where the cursor was before this move.
+        if (x < kWindowMinEdge || x < rect.left)
+            bounce(s, s.StepX, s.MouseSpeed);
+        if (x > rect.right)
+            bounce(s, s.StepX, -s.MouseSpeed);
+        if (y < kWindowMinEdge || y < rect.top)
+            bounce(s, s.StepY, s.MouseSpeed);
+        if (y > rect.bottom)
+            bounce(s, s.StepY, -s.MouseSpeed);
+    } else {
+        // The screen bounds judge where the cursor is now; a failed read
+        // leaves the position from before the move.
+        p.cursor.read(pos);
+        if (pos.x < kScreenMargin)
+            bounce(s, s.StepX, s.MouseSpeed);
+        if (pos.y < kScreenMargin)
+            bounce(s, s.StepY, s.MouseSpeed);
+        if (pos.x >= std::int64_t{s.ScreenWidth} - kScreenMargin)
+            bounce(s, s.StepX, -s.MouseSpeed);
+        if (pos.y >= std::int64_t{s.ScreenHeight} - kScreenMargin)
+            bounce(s, s.StepY, -s.MouseSpeed);
+    }
+}
