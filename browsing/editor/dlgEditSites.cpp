@@ -1,0 +1,166 @@
+#include "browsing/editor/dlgEditSites.h"
+
+#include "browsing/editor/SiteSelection.h"
+#include "common/StringTable.h"
+#include "ui_dlgEditSites.h"
+
+#include <QHeaderView>
+#include <QInputDialog>
+
+namespace {
+
+const QString kNew = QStringLiteral("New");
+const QString kDelete = QStringLiteral("Delete");
+const QString kReset = QStringLiteral("Reset");
+
+// The standard input box: an empty field, "" on Cancel.
+QString askWithInputBox(QWidget* owner) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(owner, loadString(Str::NewSiteTitle), loadString(Str::NewSitePrompt),
+                              QLineEdit::Normal, QString(), &ok);
+    return ok ? answer : QString();
+}
+
+} // namespace
+
+dlgEditSites::dlgEditSites(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ui(std::make_unique<Ui::dlgEditSites>()), askNewSite_(askWithInputBox) {
+    ui->setupUi(this);
+    setFixedSize(size());
+
+    // The toolbar buttons are told apart by their keys.
+    ui->actNew->setData(kNew);
+    ui->actDelete->setData(kDelete);
+    ui->actReset->setData(kReset);
+    ui->Line1->setBackgroundRole(QPalette::Midlight);
+    ui->Line2->setBackgroundRole(QPalette::Dark);
+
+    connect(ui->tbToolbar, &QToolBar::actionTriggered, this, &dlgEditSites::tbToolbar_ButtonClick);
+    connect(ui->btnOk, &QPushButton::clicked, this, &dlgEditSites::btnOk_Click);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &dlgEditSites::btnCancel_Click);
+}
+
+dlgEditSites::~dlgEditSites() = default;
+
+void dlgEditSites::setSites(const QStringList& sites) {
+    EditedSites = sites;
+    loadIfUnloaded();
+    FillSiteList();
+}
+
+QStringList dlgEditSites::Sites() const {
+    return EditedSites;
+}
+
+bool dlgEditSites::IsOk() const {
+    return OkFlag;
+}
+
+void dlgEditSites::FillSiteList() {
+    ui->lvSites->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(EditedSites.size());
+    for (const QString& site : EditedSites)
+        rows.append(new QTreeWidgetItem(QStringList{site}));
+    ui->lvSites->addTopLevelItems(rows);
+}
+
+void dlgEditSites::ReadSiteList() {
+    QStringList sites;
+    const int count = ui->lvSites->topLevelItemCount();
+    sites.reserve(count);
+    for (int row = 0; row < count; ++row)
+        sites.append(ui->lvSites->topLevelItem(row)->text(0));
+    EditedSites = sites;
+}
+
+void dlgEditSites::ResetToDefaults() {
+    emit ResetSites(EditedSites);
+    FillSiteList();
+}
+
+void dlgEditSites::setSiteAsker(SiteAsker asker) {
+    askNewSite_ = std::move(asker);
+}
+
+void dlgEditSites::Form_Load() {
+    OkFlag = false;
+    QTreeWidget* list = ui->lvSites;
+    list->header()->resizeSection(0, list->width() - 2 * list->frameWidth());
+    FillSiteList();
+    ui->btnOk->setFocus();
+}
+
+void dlgEditSites::loadIfUnloaded() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    Form_Load();
+}
+
+void dlgEditSites::showEvent(QShowEvent* event) {
+    // Showing without a new list first still loads the window afresh.
+    loadIfUnloaded();
+    QDialog::showEvent(event);
+}
+
+void dlgEditSites::done(int result) {
+    loaded_ = false;
+    QDialog::done(result);
+}
+
+void dlgEditSites::tbToolbar_ButtonClick(QAction* button) {
+    const QString key = button->data().toString();
+    if (key == kNew)
+        addNewSite();
+    else if (key == kDelete)
+        deleteSelectedSite();
+    else if (key == kReset)
+        ResetToDefaults();
+}
+
+void dlgEditSites::addNewSite() {
+    const QString answer = askNewSite_ ? askNewSite_(this) : QString();
+    if (answer.isEmpty())
+        return;
+    ui->lvSites->addTopLevelItem(new QTreeWidgetItem(QStringList{answer}));
+    selectRow(ui->lvSites->topLevelItemCount());
+}
+
+void dlgEditSites::deleteSelectedSite() {
+    const QList<QTreeWidgetItem*> selected = ui->lvSites->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int position = ui->lvSites->indexOfTopLevelItem(selected.first()) + 1;
+    delete ui->lvSites->takeTopLevelItem(position - 1);
+    selectRow(selectionAfterDelete(position, ui->lvSites->topLevelItemCount()));
+}
+
+void dlgEditSites::selectRow(int position) {
+    QTreeWidget* list = ui->lvSites;
+    list->clearSelection();
+    QTreeWidgetItem* row = position > 0 ? list->topLevelItem(position - 1) : nullptr;
+    list->setCurrentItem(row);
+    if (row) {
+        row->setSelected(true);
+        list->scrollToItem(row);
+    }
+}
+
+void dlgEditSites::btnOk_Click() {
+    OkFlag = true;
+    ReadSiteList();
+    accept();
+}
+
+void dlgEditSites::btnCancel_Click() {
+    reject();
+}
+
+void dlgEditSites::reject() {
+    OkFlag = false;
+    QDialog::reject();
+}

@@ -1,0 +1,113 @@
+#include "about/StartSysInfo.h"
+#include "about/frmAbout.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// No tool anywhere; records the message instead of showing one.
+struct NoToolSystem : MachineStoreReader, FileProbe, ProgramStarter, ToolFinder, MessagePort {
+    QStringList messages;
+    bool readValue(const QString&, const QString&, QString& value) override {
+        value.clear();
+        return false;
+    }
+    bool exists(const QString&) override { return false; }
+    bool start(const QString&) override { return false; }
+    QString find(const QString&) override { return {}; }
+    void show(const QString&, const QString& text) override { messages << text; }
+    SysInfoPorts ports() { return {*this, *this, *this, *this, *this}; }
+};
+
+QString labelText(QWidget& dialog, const char* name) {
+    auto* label = dialog.findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+QPushButton* button(QWidget& dialog, const char* name) {
+    return dialog.findChild<QPushButton*>(name);
+}
+
+} // namespace
+
+class TestFrmAbout : public QObject {
+    Q_OBJECT
+private slots:
+    // The captions are rebuilt at each opening and come out the same.
+    void captionsAtTwoOpenings() {
+        for (int opening = 0; opening < 2; ++opening) {
+            frmAbout about;
+            QCOMPARE(about.windowTitle(), QStringLiteral("About Tavrin"));
+            QCOMPARE(labelText(about, "lblTitle"), QStringLiteral("Tavrin"));
+            QCOMPARE(labelText(about, "lblVersion"), QStringLiteral("Version 2.7.0"));
+            QCOMPARE(
+                labelText(about, "lblDescription"),
+                QStringLiteral("Moves mouse. Has many random paremetres to simulate human user."));
+            QCOMPARE(button(about, "cmdSysInfo")->text(), QStringLiteral("&System Info..."));
+            auto* picture = about.findChild<QLabel*>("picAbout");
+            QVERIFY(picture);
+            QVERIFY(!picture->pixmap().isNull());
+        }
+    }
+
+    void layout() {
+        frmAbout about;
+        QCOMPARE(about.size(), QSize(382, 179)); // 5730 x 2685 twips
+        QCOMPARE(about.minimumSize(), about.maximumSize());
+        QCOMPARE(button(about, "cmdOK")->geometry(), QRect(72, 151, 84, 23));
+        QCOMPARE(button(about, "cmdSysInfo")->geometry(), QRect(224, 152, 83, 23));
+        QVERIFY(button(about, "cmdOK")->isDefault());
+    }
+
+    void focusStartsOnOk() {
+        frmAbout about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.focusWidget(), button(about, "cmdOK"));
+        about.close();
+    }
+
+    void keysClose_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+        QTest::newRow("Enter on OK") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("keypad Enter on OK") << int(Qt::Key_Enter) << int(QDialog::Accepted);
+    }
+    void keysClose() {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        NoToolSystem sys;
+        frmAbout about(nullptr, sys.ports());
+        bool pressed = false;
+        QTimer::singleShot(0, &about, [&] {
+            QWidget* focus = about.focusWidget();
+            QCOMPARE(focus, button(about, "cmdOK"));
+            pressed = true;
+            QTest::keyClick(focus, Qt::Key(key));
+        });
+        QTimer::singleShot(5000, &about, [&] { about.done(-1); }); // never hang
+        QCOMPARE(about.exec(), result);
+        QVERIFY(pressed);
+        QVERIFY(sys.messages.isEmpty());
+    }
+
+    // With no tool, System Info... shows the message and the box stays open.
+    void sysInfoWithoutTool() {
+        NoToolSystem sys;
+        frmAbout about(nullptr, sys.ports());
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QTest::mouseClick(button(about, "cmdSysInfo"), Qt::LeftButton);
+        QCOMPARE(sys.messages, QStringList{"System Information Is Unavailable At This Time"});
+        QVERIFY(about.isVisible());
+        QCOMPARE(about.result(), 0);
+        about.close();
+    }
+};
+
+QTEST_MAIN(TestFrmAbout)
+#include "test_frm_about.moc"

@@ -1,0 +1,337 @@
+#include "browsing/editor/dlgEditSites.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+QTreeWidget* listView(dlgEditSites& dlg) {
+    return dlg.findChild<QTreeWidget*>("lvSites");
+}
+
+QStringList rows(dlgEditSites& dlg) {
+    QStringList texts;
+    QTreeWidget* list = listView(dlg);
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(0);
+    return texts;
+}
+
+// Position of the selected row, counted from 1; 0 when none is selected.
+int selectedRow(dlgEditSites& dlg) {
+    const QList<QTreeWidgetItem*> selected = listView(dlg)->selectedItems();
+    if (selected.size() != 1)
+        return selected.isEmpty() ? 0 : -1;
+    return listView(dlg)->indexOfTopLevelItem(selected.first()) + 1;
+}
+
+void clickRow(dlgEditSites& dlg, int position) {
+    QTreeWidget* list = listView(dlg);
+    const QRect rect = list->visualItemRect(list->topLevelItem(position - 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Clicks the toolbar button of the action called `name`.
+void clickTool(dlgEditSites& dlg, const char* name) {
+    auto* toolbar = dlg.findChild<QToolBar*>("tbToolbar");
+    auto* action = dlg.findChild<QAction*>(name);
+    QVERIFY(toolbar && action);
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void clickButton(dlgEditSites& dlg, const char* name) {
+    QTest::mouseClick(dlg.findChild<QPushButton*>(name), Qt::LeftButton);
+}
+
+// Runs the dialog modally; `during` acts on it once its loop runs. A dialog
+// still open after a few seconds is closed with -1, which fails the caller.
+int runModal(dlgEditSites& dlg, const std::function<void()>& during) {
+    QTimer::singleShot(0, &dlg, during);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &dlg, [&] { dlg.done(-1); });
+    guard.start(5000);
+    return dlg.exec();
+}
+
+// What the main window does: write the list, show the editor, take the list
+// back only on OK.
+QStringList editList(dlgEditSites& dlg, QStringList siteList, const std::function<void()>& during) {
+    dlg.setSites(siteList);
+    runModal(dlg, during);
+    if (dlg.IsOk())
+        siteList = dlg.Sites();
+    return siteList;
+}
+
+QStringList builtInLike() {
+    QStringList sites;
+    for (int i = 1; i <= 39; ++i)
+        sites << QStringLiteral("http://www.site%1.example/").arg(i);
+    return sites;
+}
+
+QStringList five() {
+    return {"s1", "s2", "s3", "s4", "s5"};
+}
+
+} // namespace
+
+class TestDlgEditSites : public QObject {
+    Q_OBJECT
+private slots:
+    void layout() {
+        dlgEditSites dlg;
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Sites to browse"));
+        QCOMPARE(dlg.size(), QSize(328, 213)); // 4920 x 3195 twips
+        QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+        QTreeWidget* list = listView(dlg);
+        QCOMPARE(list->columnCount(), 1);
+        QCOMPARE(list->headerItem()->text(0), QStringLiteral("Sites"));
+        QCOMPARE(list->geometry(), QRect(0, 24, 329, 161));
+
+        auto* toolbar = dlg.findChild<QToolBar*>("tbToolbar");
+        QCOMPARE(toolbar->geometry(), QRect(0, 0, 328, 24));
+        QCOMPARE(toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        const QList<QAction*> actions = toolbar->actions();
+        QCOMPARE(actions.size(), 4);
+        const QStringList keys{"New", "Delete", "", "Reset"};
+        const QStringList tips{"New site", "Delete site", "", "Reset"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(actions[i]->isSeparator(), i == 2);
+            if (i == 2)
+                continue;
+            QCOMPARE(actions[i]->data().toString(), keys[i]);
+            QCOMPARE(actions[i]->toolTip(), tips[i]);
+            QVERIFY(!actions[i]->icon().isNull());
+        }
+
+        auto* ok = dlg.findChild<QPushButton*>("btnOk");
+        auto* cancel = dlg.findChild<QPushButton*>("btnCancel");
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(ok->isDefault());
+
+        dlg.setSites(five());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(list->header()->sectionSize(0), list->viewport()->width());
+        QCOMPARE(dlg.focusWidget(), ok);
+        dlg.reject();
+    }
+
+    void newSite_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("added at the end") << "abc" << QStringList{"a", "b", "abc"} << 3;
+        QTest::newRow("already listed: added again") << "a" << QStringList{"a", "b", "a"} << 3;
+        QTest::newRow("exactly as typed")
+            << "  www.x .org " << QStringList{"a", "b", "  www.x .org "} << 3;
+        QTest::newRow("empty answer: nothing") << "" << QStringList{"a", "b"} << 0;
+    }
+    void newSite() {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, expected);
+        QFETCH(int, selected);
+        dlgEditSites dlg;
+        int asked = 0;
+        dlg.setSiteAsker([&](QWidget* owner) {
+            ++asked;
+            return owner == &dlg ? answer : QStringLiteral("wrong owner");
+        });
+        const QStringList result = editList(dlg, {"a", "b"}, [&] {
+            clickTool(dlg, "actNew");
+            QCOMPARE(rows(dlg), expected);
+            QCOMPARE(selectedRow(dlg), selected);
+            clickButton(dlg, "btnOk");
+        });
+        QCOMPARE(asked, 1);
+        QVERIFY(dlg.IsOk());
+        QCOMPARE(result, expected);
+    }
+
+    // The real input box, found and answered while it waits.
+    void newSiteThroughInputBox_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("typed and OK") << true << QStringList{"a", "http://typed.example/"};
+        QTest::newRow("Cancel") << false << QStringList{"a"};
+    }
+    void newSiteThroughInputBox() {
+        QFETCH(bool, accept);
+        QFETCH(QStringList, expected);
+        dlgEditSites dlg;
+        QString title, prompt, startText = "<not shown>";
+        const QStringList result = editList(dlg, {"a"}, [&] {
+            QTimer::singleShot(0, &dlg, [&] {
+                auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                title = box->windowTitle();
+                prompt = box->labelText();
+                startText = box->textValue();
+                if (accept) {
+                    box->setTextValue("http://typed.example/");
+                    box->accept();
+                } else {
+                    box->setTextValue("typed, then cancelled");
+                    box->reject();
+                }
+            });
+            clickTool(dlg, "actNew");
+            clickButton(dlg, "btnOk");
+        });
+        QCOMPARE(title, QStringLiteral("New site address(URL)"));
+        QCOMPARE(prompt, QStringLiteral("Please input new site address:"));
+        QCOMPARE(startText, QString());
+        QCOMPARE(result, expected);
+    }
+
+    void deleteRow_data() {
+        QTest::addColumn<QStringList>("start");
+        QTest::addColumn<int>("selectPos"); // 0: select nothing
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::newRow("third of five") << five() << 3 << QStringList{"s1", "s2", "s4", "s5"} << 3;
+        QTest::newRow("first of five") << five() << 1 << QStringList{"s2", "s3", "s4", "s5"} << 1;
+        QTest::newRow("last of five") << five() << 5 << QStringList{"s1", "s2", "s3", "s4"} << 4;
+        QTest::newRow("only row") << QStringList{"s1"} << 1 << QStringList{} << 0;
+        QTest::newRow("nothing selected") << five() << 0 << five() << 0;
+    }
+    void deleteRow() {
+        QFETCH(QStringList, start);
+        QFETCH(int, selectPos);
+        QFETCH(QStringList, expected);
+        QFETCH(int, selectedAfter);
+        dlgEditSites dlg;
+        const QStringList result = editList(dlg, start, [&] {
+            if (selectPos > 0)
+                clickRow(dlg, selectPos);
+            QCOMPARE(selectedRow(dlg), selectPos);
+            clickTool(dlg, "actDelete");
+            QCOMPARE(rows(dlg), expected);
+            QCOMPARE(selectedRow(dlg), selectedAfter);
+            clickButton(dlg, "btnOk");
+        });
+        QCOMPARE(result, expected);
+    }
+
+    // Reset hands the edited list to the handler by reference and shows what
+    // it put there; only OK takes it over.
+    void reset_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("then Cancel") << false;
+        QTest::newRow("then OK") << true;
+    }
+    void reset() {
+        QFETCH(bool, ok);
+        dlgEditSites dlg;
+        QStringList handedIn;
+        connect(
+            &dlg, &dlgEditSites::ResetSites, this,
+            [&](QStringList& sites) {
+                handedIn = sites;
+                sites = builtInLike();
+            },
+            Qt::DirectConnection);
+        dlg.setSiteAsker([](QWidget*) { return QStringLiteral("added"); });
+        const QStringList mine{"mine1", "mine2"};
+        const QStringList result = editList(dlg, mine, [&] {
+            clickTool(dlg, "actNew");
+            clickTool(dlg, "actReset");
+            QCOMPARE(rows(dlg), builtInLike());
+            clickButton(dlg, ok ? "btnOk" : "btnCancel");
+        });
+        QCOMPARE(handedIn, mine); // the edited list, not the rows
+        QCOMPARE(dlg.IsOk(), ok);
+        QCOMPARE(result, ok ? builtInLike() : mine);
+    }
+
+    void okOnEmptyList_data() {
+        QTest::addColumn<QStringList>("start");
+        QTest::newRow("empty from the start") << QStringList{};
+        QTest::newRow("last row deleted") << QStringList{"only"};
+    }
+    void okOnEmptyList() {
+        QFETCH(QStringList, start);
+        dlgEditSites dlg;
+        const QStringList result = editList(dlg, start, [&] {
+            if (!start.isEmpty()) {
+                clickRow(dlg, 1);
+                clickTool(dlg, "actDelete");
+            }
+            clickButton(dlg, "btnOk");
+        });
+        QVERIFY(dlg.IsOk());
+        QVERIFY(result.isEmpty());
+    }
+
+    // Each opening shows the list written for it and starts with OkFlag false,
+    // whatever the rows showed when the dialog last closed.
+    void openingAgainShowsCurrentList() {
+        dlgEditSites dlg;
+        dlg.setSiteAsker([](QWidget*) { return QStringLiteral("typed"); });
+        QStringList first = editList(dlg, {"a", "b"}, [&] {
+            clickTool(dlg, "actNew");
+            clickButton(dlg, "btnOk");
+        });
+        QCOMPARE(first, (QStringList{"a", "b", "typed"}));
+
+        bool okAtOpening = true;
+        QStringList shown;
+        QStringList second = editList(dlg, {"x"}, [&] {
+            okAtOpening = dlg.IsOk();
+            shown = rows(dlg);
+            clickTool(dlg, "actNew");
+            clickButton(dlg, "btnCancel");
+        });
+        QVERIFY(!okAtOpening);
+        QCOMPARE(shown, QStringList{"x"});
+        QCOMPARE(second, QStringList{"x"});
+
+        QStringList third = editList(dlg, {"y", "z"}, [&] {
+            shown = rows(dlg);
+            clickButton(dlg, "btnOk");
+        });
+        QCOMPARE(shown, (QStringList{"y", "z"}));
+        QCOMPARE(third, (QStringList{"y", "z"}));
+    }
+
+    void closingKeys_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Enter in the list") << "enter" << true;
+        QTest::newRow("Esc") << "esc" << false;
+        QTest::newRow("close box") << "close" << false;
+    }
+    void closingKeys() {
+        QFETCH(QString, how);
+        QFETCH(bool, ok);
+        dlgEditSites dlg;
+        dlg.setSiteAsker([](QWidget*) { return QStringLiteral("added"); });
+        const QStringList result = editList(dlg, {"a"}, [&] {
+            clickTool(dlg, "actNew");
+            if (how == "enter")
+                QTest::keyClick(listView(dlg), Qt::Key_Return);
+            else if (how == "esc")
+                QTest::keyClick(listView(dlg), Qt::Key_Escape);
+            else
+                dlg.close();
+        });
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.IsOk(), ok);
+        QCOMPARE(result, (ok ? QStringList{"a", "added"} : QStringList{"a"}));
+    }
+};
+
+QTEST_MAIN(TestDlgEditSites)
+#include "test_dlg_edit_sites.moc"
