@@ -115,19 +115,22 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("browse");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("15 accepted") << -1.0 << "15" << 15.0 << "15";
-        QTest::newRow("1 accepted") << 10.0 << "1" << 1.0 << "1";
-        QTest::newRow("0.5 turns off") << 10.0 << "0.5" << -1.0 << "Not use";
-        QTest::newRow("0 turns off") << 10.0 << "0" << -1.0 << "Not use";
-        QTest::newRow("letter brings back 10") << 10.0 << "10.0x" << 10.0 << "10";
-        QTest::newRow("letter while off") << -1.0 << "x" << -1.0 << "Not use";
-        QTest::newRow("stored 0 shows off as -1") << 0.0 << "" << -1.0 << "Not use";
+        QTest::addColumn<double>("page");
+        QTest::newRow("15 accepted") << -1.0 << "15" << 15.0 << "15" << 15.0;
+        QTest::newRow("1 accepted") << 10.0 << "1" << 1.0 << "1" << 1.0;
+        QTest::newRow("0.5 turns off") << 10.0 << "0.5" << -1.0 << "Not use" << 7.0;
+        QTest::newRow("0 turns off") << 10.0 << "0" << -1.0 << "Not use" << 7.0;
+        // The written-back 10 is read again by the nested run: a full page time.
+        QTest::newRow("letter brings back 10") << 10.0 << "10.0x" << 10.0 << "10" << 10.0;
+        QTest::newRow("letter while off") << -1.0 << "x" << -1.0 << "Not use" << 7.0;
+        QTest::newRow("stored 0 shows off as -1") << 0.0 << "" << -1.0 << "Not use" << 7.0;
     }
     void browseTime() {
         QFETCH(double, before);
         QFETCH(QString, typed);
         QFETCH(double, browse);
         QFETCH(QString, shown);
+        QFETCH(double, page);
         MainWindowState s = defaults();
         s.BrowseTime = before;
         s.PageSeconds = 7;
@@ -135,7 +138,7 @@ private slots:
         f.set(typed);
         QCOMPARE(s.BrowseTime, browse);
         QCOMPARE(f.text, shown);
-        QCOMPARE(s.PageSeconds, browse >= 1 && typed == shown ? browse : 7.0);
+        QCOMPARE(s.PageSeconds, page);
     }
 
     void delayArrows() {

@@ -1,0 +1,363 @@
+// The main window under the offscreen platform, with a real store file in a
+// private config folder and fakes only behind the pointer and browser ports.
+#include "main_window/frmMain.h"
+#include "store/CWinReestr.h"
+#include "ui_frmMain.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+const QString kKey = QStringLiteral("Software\\Kelboro\\Tavrin\\Settings");
+
+class FakeCursor : public CursorPort {
+public:
+    ScreenPoint pos{100, 100};
+    int moves = 0;
+    bool read(ScreenPoint& p) override {
+        p = pos;
+        return true;
+    }
+    bool moveTo(int x, int y) override {
+        pos = {x, y};
+        ++moves;
+        return true;
+    }
+    bool available() const override { return true; }
+};
+
+class NoBrowsers : public BrowserFactory {
+public:
+    std::unique_ptr<Browser> create() override { return nullptr; }
+};
+
+frmMain::Platform fakes() {
+    frmMain::Platform p;
+    p.cursor = std::make_unique<FakeCursor>();
+    p.browsers = std::make_unique<NoBrowsers>();
+    return p;
+}
+
+void store(const QString& name, const QString& text) {
+    QVERIFY(CWinReestr().SetKeyValue(CWinReestr::HKEY_CURRENT_USER, kKey, name, text));
+}
+
+QString stored(const QString& name) {
+    QString text;
+    CWinReestr().GetKeyValue(CWinReestr::HKEY_CURRENT_USER, kKey, name, text);
+    return text;
+}
+
+void moveOver(QWidget* w, QPoint at = {-1, -1}) {
+    if (at.x() < 0)
+        at = w->rect().center();
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+} // namespace
+
+class TestFrmMain : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> home_;
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void init() {
+        home_ = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", home_->path().toUtf8());
+    }
+
+    void firstStart() {
+        frmMain w(fakes());
+        const auto& ui = w.ui();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tavrin 2.7.0"));
+        QCOMPARE(ui.lblTop->text(), QStringLiteral("Press START button "));
+        QCOMPARE(ui.edDelay->text(), QStringLiteral("0.1"));
+        QCOMPARE(ui.edSpeed->text(), QStringLiteral("3"));
+        QCOMPARE(ui.edBrowseTime->text(), QStringLiteral("10"));
+        QCOMPARE(ui.slRandomize->value(), 200);
+        QCOMPARE(w.state().PageSeconds, 0.0); // the field kept the typed-in form: no write
+        QVERIFY(!w.moverTimer().isActive());
+        QVERIFY(!w.browseTimer().isActive());
+        QVERIFY(!w.scheduleTimer().isActive());
+        QCOMPARE(w.moverTimer().interval(), 100);
+        QCOMPARE(w.scheduleTimer().interval(), 1000);
+        QCOMPARE(w.state().SiteList.size(), 39);
+        QVERIFY(!stored("Sites").isEmpty()); // stored before the window is shown
+        QVERIFY(w.shownPage().startsWith(QStringLiteral("file://")));
+        QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/start.html")));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ui.cbStart->hasFocus() || QApplication::focusWidget() == nullptr ||
+                w.focusWidget() == ui.cbStart);
+    }
+
+    void storedValuesAreCorrectedByTheFields() {
+        store("Time Delay", "0");
+        store("Speed", "fast");
+        store("Browse time", "-1");
+        store("Randomise", "5000");
+        frmMain w(fakes());
+        QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.1"));
+        QCOMPARE(w.state().DelayTicks, 1);
+        QCOMPARE(w.ui().edSpeed->text(), QStringLiteral("3"));
+        QCOMPARE(w.ui().edBrowseTime->text(), QStringLiteral("Not use"));
+        QCOMPARE(w.state().BrowseTime, -1.0);
+        QCOMPARE(w.ui().slRandomize->value(), 1000);
+        QCOMPARE(w.state().RandomizeLevel, 1000.0);
+    }
+
+    void negativeRandomiseIsClampedToo() {
+        store("Randomise", "-5");
+        frmMain w(fakes());
+        QCOMPARE(w.state().RandomizeLevel, 0.0);
+    }
+
+    void shutDownWritesAllValuesWhileRunning() {
+        {
+            frmMain w(fakes());
+            w.show();
+            w.ui().edDelay->setText(QStringLiteral("2.5"));
+            w.ui().edSpeed->setText(QStringLiteral("2.5"));
+            w.ui().slRandomize->setValue(750);
+            w.ui().edBrowseTime->setText(QStringLiteral("0"));
+            w.state().SiteList = QStringList{"abc", "de/f"};
+            w.cbStart_Click();
+            QVERIFY(w.moverTimer().isActive());
+            w.close();
+        }
+        QCOMPARE(stored("Time Delay"), QStringLiteral("25"));
+        QCOMPARE(stored("Speed"), QStringLiteral("2.5"));
+        QCOMPARE(stored("Randomise"), QStringLiteral("750"));
+        QCOMPARE(stored("Browse time"), QStringLiteral("-1"));
+        QCOMPARE(stored("Sites"), QStringLiteral("3/abc4/de/f"));
+
+        frmMain again(fakes());
+        QCOMPARE(again.ui().edDelay->text(), QStringLiteral("2.5"));
+        QCOMPARE(again.ui().edSpeed->text(), QStringLiteral("2")); // halves go to even
+        QCOMPARE(again.state().SiteList, (QStringList{"abc", "de/f"}));
+    }
+
+    void typingKeyByKey() {
+        frmMain w(fakes());
+        w.show();
+        QLineEdit* delay = w.ui().edDelay;
+        delay->selectAll();
+        QTest::keyClicks(delay, QStringLiteral("0"));
+        QCOMPARE(delay->text(), QStringLiteral("0.1")); // at once, before a point can follow
+        QCOMPARE(w.state().DelayTicks, 1);
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("0.25"));
+        delay->selectAll();
+        delay->paste();
+        QCOMPARE(delay->text(), QStringLiteral("0.25"));
+        QCOMPARE(w.state().DelayTicks, 2);
+        QTest::keyClicks(delay, QStringLiteral("x"));
+        QCOMPARE(delay->text(), QStringLiteral("0.2"));
+
+        QLineEdit* speed = w.ui().edSpeed;
+        speed->selectAll();
+        QTest::keyClicks(speed, QStringLiteral("-"));
+        QCOMPARE(speed->text(), QStringLiteral("3"));
+        QTest::keyClicks(speed, QStringLiteral("."));
+        QCOMPARE(speed->text(), QStringLiteral("3"));
+
+        QLineEdit* browse = w.ui().edBrowseTime;
+        browse->selectAll();
+        QTest::keyClicks(browse, QStringLiteral("0"));
+        QCOMPARE(browse->text(), QStringLiteral("Not use"));
+        browse->selectAll();
+        QTest::keyClicks(browse, QStringLiteral("15"));
+        QCOMPARE(w.state().BrowseTime, 15.0);
+        QCOMPARE(w.state().PageSeconds, 15.0);
+    }
+
+    void arrowsStepTheFields() {
+        frmMain w(fakes());
+        w.show();
+        for (int i = 0; i < 30; ++i)
+            w.ui().udSpeed->upButton()->click();
+        QCOMPARE(w.ui().edSpeed->text(), QStringLiteral("6"));
+        QCOMPARE(w.state().MouseSpeed, 6.0);
+        QCOMPARE(int(w.state().StepX), 6);
+        w.ui().udDelay->downButton()->click();
+        QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.1"));
+        w.ui().udBrowseTime->upButton()->click(); // the arrows' own value was 30
+        QCOMPARE(w.ui().edBrowseTime->text(), QStringLiteral("31"));
+        w.ui().slRandomize->setValue(1000);
+        QCOMPARE(w.state().RandomizeLevel, 1000.0);
+    }
+
+    void startAndStop() {
+        frmMain w(fakes());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.ui().cbStart, Qt::LeftButton);
+        QVERIFY(w.moverTimer().isActive());
+        QVERIFY(w.browseTimer().isActive());
+        QVERIFY(!w.scheduleTimer().isActive());
+        QCOMPARE(w.ui().cbStart->text(), QStringLiteral("Stop"));
+        QCOMPARE(w.ui().cbStart->toolTip(), QStringLiteral("Stop moving"));
+        QVERIFY(!w.timerButton()->isEnabled());
+        QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/los.html")));
+        QCOMPARE(w.state().ScreenWidth > 0, true);
+
+        w.ui().edDelay->setText(QStringLiteral("abc")); // brought back at once anyway
+        QTest::mouseClick(w.ui().cbStart, Qt::LeftButton);
+        QVERIFY(!w.moverTimer().isActive());
+        QVERIFY(!w.browseTimer().isActive());
+        QCOMPARE(w.ui().cbStart->text(), QStringLiteral("Start"));
+        QCOMPARE(w.ui().cbStart->toolTip(), QStringLiteral("Start moving"));
+        QVERIFY(w.timerButton()->isEnabled());
+        QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/start.html")));
+        QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.1"));
+    }
+
+    void enterPressesStartFromAnyControl() {
+        frmMain w(fakes());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.ui().edSpeed, Qt::Key_Return);
+        QVERIFY(w.moverTimer().isActive());
+        QTest::keyClick(w.ui().cbStart, Qt::Key_Return);
+        QVERIFY(!w.moverTimer().isActive());
+    }
+
+    void mouseOverTheSurfacePostponesTheMove() {
+        frmMain w(fakes());
+        w.show();
+        w.state().MoverTicks = 5;
+        moveOver(&w, QPoint(w.width() - 2, w.height() - 30)); // idle: nothing happens
+        QCOMPARE(w.state().MoverRestartPending, false);
+        w.cbStart_Click();
+        w.state().MoverTicks = 5;
+        moveOver(w.ui().edDelay); // a control is not the surface
+        QCOMPARE(w.state().MoverRestartPending, false);
+        const QPoint surface(w.ui().cbStart->x() + 5, w.ui().cbStart->y() - 3);
+        QVERIFY(w.childAt(surface) == nullptr);
+        moveOver(&w, surface);
+        QCOMPARE(w.state().MoverRestartPending, true);
+        QCOMPARE(w.state().MoverTicks, 0);
+        QVERIFY(w.moverTimer().isActive());
+    }
+
+    void hints_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("start") << "cbStart" << "Start TAVRIN";
+        QTest::newRow("minimize") << "cbMinimize" << "MINIMIZE Tavrin";
+        QTest::newRow("delay") << "edDelay" << "TIME delay (sec.)";
+        QTest::newRow("delay arrows") << "udDelay" << "TIME delay (sec.)";
+        QTest::newRow("speed") << "edSpeed" << "MOUSE speed (px.)";
+        QTest::newRow("speed arrows") << "udSpeed" << "MOUSE speed (px.)";
+        QTest::newRow("browse") << "edBrowseTime" << "Web browsing speed (0 - disabled)";
+        QTest::newRow("browse arrows") << "udBrowseTime" << "Web browsing speed (0 - disabled)";
+        QTest::newRow("slider") << "slRandomize" << "RANDOMIZE parameter (0-1.000)";
+        QTest::newRow("label without rule") << "lblSpeed" << "Press START button ";
+        QTest::newRow("pane without rule") << "wbMain" << "Press START button ";
+    }
+    void hints() {
+        QFETCH(QString, control);
+        QFETCH(QString, hint);
+        frmMain w(fakes());
+        w.show();
+        auto* target = w.findChild<QWidget*>(control);
+        QVERIFY(target);
+        if (auto* arrows = qobject_cast<UpDownArrows*>(target))
+            target = arrows->downButton();
+        if (auto* pane = qobject_cast<QAbstractScrollArea*>(target))
+            target = pane->viewport();
+        moveOver(target);
+        QCOMPARE(w.ui().lblTop->text(), hint);
+    }
+
+    void hintRulesInSequence() {
+        frmMain w(fakes());
+        w.show();
+        moveOver(w.ui().cbStart);
+        moveOver(&w, QPoint(w.width() - 2, w.height() - 30)); // the background keeps it
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TAVRIN"));
+        w.cbStart_Click();
+        moveOver(w.ui().cbStart);
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TAVRIN")); // also while running
+
+        const int before = w.hintWrites();
+        moveOver(w.ui().slRandomize);
+        moveOver(w.ui().slRandomize);
+        QCOMPARE(w.hintWrites(), before + 1);
+
+        QTest::mouseClick(w.ui().lblPageTime, Qt::LeftButton);
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Web browsing speed (0 - disabled)"));
+    }
+
+    void toolbarHintByX() {
+        frmMain w(fakes());
+        w.show();
+        QToolBar* bar = w.ui().tbToolbar;
+        QWidget* b1 = bar->widgetForAction(w.timerButton());
+        QWidget* b2 = bar->widgetForAction(w.sitesButton());
+        QVERIFY(b1 && b2);
+        moveOver(b2, QPoint(2, 2));
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Edit site list"));
+        moveOver(b1, QPoint(2, 2));
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TIMER"));
+        moveOver(b2, QPoint(2, 2));
+        // The right edge of button 1 counts as button 1.
+        moveOver(bar, QPoint(b1->x() + b1->width(), 2));
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TIMER"));
+        moveOver(b2, QPoint(2, 2));
+        const int rightOfButton2 = b2->x() + b2->width() + 1;
+        if (rightOfButton2 < bar->width()) {
+            moveOver(bar, QPoint(rightOfButton2, 2));
+            QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Edit site list"));
+        }
+        // A disabled Timer button still names itself.
+        w.cbStart_Click();
+        QVERIFY(!b1->isEnabled());
+        moveOver(b1, QPoint(2, 2));
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TIMER"));
+    }
+
+    void shortcutsOpenTheAboutBox_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("i on Start") << "cbStart" << "i" << 1;
+        QTest::newRow("I on Start") << "cbStart" << "I" << 0;
+        QTest::newRow("a on the window") << "slRandomize" << "a" << 1;
+        QTest::newRow("A on the window") << "slRandomize" << "A" << 0;
+        QTest::newRow("a typed into a field") << "edDelay" << "a" << 0;
+    }
+    void shortcutsOpenTheAboutBox() {
+        QFETCH(QString, where);
+        QFETCH(QString, key);
+        QFETCH(int, opened);
+        frmMain w(fakes());
+        int count = 0;
+        w.aboutBoxOverride = [&] { ++count; };
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QWidget* target = w.findChild<QWidget*>(where);
+        target->setFocus();
+        QTest::keyClicks(target, key);
+        QCOMPARE(count, opened);
+    }
+
+    void minimizeButton() {
+        frmMain w(fakes());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.cbStart_Click();
+        QTest::mouseClick(w.ui().cbMinimize, Qt::LeftButton);
+        QTRY_VERIFY(w.windowState() & Qt::WindowMinimized);
+        QVERIFY(w.moverTimer().isActive()); // the motion goes on
+    }
+};
+
+QTEST_MAIN(TestFrmMain)
+#include "test_frm_main.moc"
