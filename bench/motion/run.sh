@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# What the running program costs while it moves the cursor, measured under a
+# private Xvfb with openbox:
+#   - CPU time of the program as % of one core, and its peak memory (VmHWM),
+#     while the motion runs at its defaults after Enter pressed Start;
+#   - the time from exec to the main window first shown;
+#   - the intervals between cursor moves as a second X client sees them;
+#   - the same CPU and memory figures for a shell loop that moves the cursor
+#     with xdotool every 200 ms, and the peak memory of a bare Qt window.
+# Prints a table of figures; never fails on them.
+#
+# usage: bench/motion/run.sh [--seconds N] [--display :N] [--helpers DIR]
+#                            [--browsing] [path/to/tavrin]
+#   path      the program to measure (default build/tavrin)
+#   --helpers where bench_* helpers are (default <program's folder>/bench/motion)
+#   --browsing keep the site rotation on; by default it is switched off in the
+#             private settings so only the motion is measured
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+PROGRAM="$ROOT/build/tavrin"
+DURATION=30
+DISPLAY_NAME=""
+HELPERS=""
+BROWSING=off
+BARE_SECONDS=5
+
+while (($#)); do
+    case "$1" in
+    --seconds) DURATION="$2"; shift 2 ;;
+    --display) DISPLAY_NAME="$2"; shift 2 ;;
+    --helpers) HELPERS="$2"; shift 2 ;;
+    --browsing) BROWSING=on; shift ;;
+    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
+    *) PROGRAM="$1"; shift ;;
+    esac
+done
+PROGRAM="$(realpath "$PROGRAM")"
+HELPERS="${HELPERS:-$(dirname "$PROGRAM")/bench/motion}"
+
+die() { echo "run.sh: $*" >&2; exit 1; }
+[[ -x "$PROGRAM" ]] || die "no program at $PROGRAM (build it first)"
+for h in bench_window_shown bench_pointer_watch bench_bare_window bench_run_for; do
+    [[ -x "$HELPERS/$h" ]] || die "no helper $HELPERS/$h (build the bench targets)"
+done
+for tool in Xvfb openbox xdotool wmctrl; do
+    command -v "$tool" >/dev/null || die "$tool is not installed"
+done
+
+# --- a private X session and settings folder -------------------------------
+if [[ -z "$DISPLAY_NAME" ]]; then
+    for n in $(seq 64 99); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { DISPLAY_NAME=":$n"; break; }
+    done
+    [[ -n "$DISPLAY_NAME" ]] || die "no free X display number"
+fi
+WORK="$(mktemp -d)"
+PIDS_TO_END=()
+cleanup() {
+    for p in "${PIDS_TO_END[@]}"; do
+        kill -TERM -- "$p" 2>/dev/null || true
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+Xvfb "$DISPLAY_NAME" -noreset -nolisten tcp -screen 0 1280x1024x24 >"$WORK/xvfb.log" 2>&1 &
+PIDS_TO_END+=("$!")
+export DISPLAY="$DISPLAY_NAME"
+for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
+openbox >"$WORK/openbox.log" 2>&1 &
+PIDS_TO_END=("$!" "${PIDS_TO_END[@]}")
+for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+
+export XDG_CONFIG_HOME="$WORK/config"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p -m 700 "$XDG_CONFIG_HOME/Kelboro/Tavrin" "$XDG_RUNTIME_DIR"
+if [[ $BROWSING == off ]]; then
+    printf '[Software\\Kelboro\\Tavrin\\Settings]\n"Browse time"="-1"\n' \
+        >"$XDG_CONFIG_HOME/Kelboro/Tavrin/user.reg"
+fi
+
+# --- measuring helpers -------------------------------------------------------
+CLK_TCK="$(getconf CLK_TCK)"
+# CPU time of a process and of the children it has waited for, in clock ticks.
+cpu_ticks() {
+    local s
+    s="$(<"/proc/$1/stat")" || return 1
+    s="${s##*) }" # the command name may hold blanks; fields start after it
+    # shellcheck disable=SC2086
+    set -- $s
+    echo $((${12} + ${13} + ${14} + ${15}))
+}
+peak_rss_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+now() { echo "$EPOCHREALTIME"; }
+# CPU percentage of one core: ticks over seconds.
+cpu_percent() { awk -v t="$1" -v s="$2" -v hz="$CLK_TCK" 'BEGIN { printf "%.3f", t / hz / s * 100 }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+# Interval statistics of a pointer-watch file (first column: microseconds):
+# count, then median, p95 and max deviation from 200 ms, the same from the
+# nearest whole number of 100-ms ticks, and how many intervals took n ticks.
+interval_stats() {
+    awk 'NR > 1 { iv = ($1 - prev) / 1000; print iv } { prev = $1 }' "$1" >"$WORK/iv"
+    awk '
+        function absv(v) { return v < 0 ? -v : v }
+        { iv[NR] = $1; d200[NR] = absv($1 - 200)
+          t = int($1 / 100 + 0.5); dt[NR] = absv($1 - t * 100); ticks[t]++ }
+        function pct(a, n, p,   i, j, k, tmp) {
+            for (i = 1; i <= n; i++) tmp[i] = a[i]
+            for (i = 2; i <= n; i++) { k = tmp[i]; for (j = i - 1; j >= 1 && tmp[j] > k; j--) tmp[j + 1] = tmp[j]; tmp[j + 1] = k }
+            k = int(p * n + 0.999999); if (k < 1) k = 1; return tmp[k] }
+        END {
+            n = NR
+            if (n == 0) { print "0"; exit }
+            printf "%d %.2f %.2f %.2f %.2f %.2f %.2f", n, pct(d200, n, 0.5), pct(d200, n, 0.95), pct(d200, n, 1), pct(dt, n, 0.5), pct(dt, n, 0.95), pct(dt, n, 1)
+            s = ""; for (t in ticks) s = s sprintf(" %d:%d", t, ticks[t]); print s
+        }' "$WORK/iv"
+}
+
+echo "Measuring $PROGRAM on $DISPLAY_NAME for $DURATION s (site browsing $BROWSING)..." >&2
+
+# --- 1. the program --------------------------------------------------------
+read -r PID SHOWN_MS WID < <("$HELPERS/bench_window_shown" 30 "$PROGRAM")
+PIDS_TO_END=("-$PID" "${PIDS_TO_END[@]}")
+[[ "$SHOWN_MS" != "-1" ]] || die "the program showed no window within 30 s"
+TITLE="$(xdotool getwindowname "$WID" 2>/dev/null || echo '?')"
+[[ "$TITLE" == Tavrin* ]] || echo "warning: first window is \"$TITLE\", not the main window" >&2
+# Enter presses the default button, Start.
+xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers Return
+sleep 1 # the first moves; the figures start once the motion runs
+
+"$HELPERS/bench_pointer_watch" "$DURATION" "$WORK/moves" >"$WORK/watch.out" 2>"$WORK/watch.err" &
+WATCH=$!
+for _ in $(seq 200); do grep -q ready "$WORK/watch.out" 2>/dev/null && break; sleep 0.01; done
+T0="$(now)"
+C0="$(cpu_ticks "$PID")"
+sleep "$DURATION"
+C1="$(cpu_ticks "$PID")" || die "the program ended during the measurement"
+T1="$(now)"
+wait "$WATCH" || true
+PROG_SECONDS="$(awk -v a="$T0" -v b="$T1" 'BEGIN { print b - a }')"
+PROG_CPU="$(cpu_percent $((C1 - C0)) "$PROG_SECONDS")"
+PROG_RSS="$(peak_rss_kib "$PID")"
+read -r MOVES D200_MED D200_P95 D200_MAX DT_MED DT_P95 DT_MAX TICKS < <(interval_stats "$WORK/moves") || true
+kill -TERM -- "-$PID" 2>/dev/null || true
+wait_gone() { for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done; }
+wait_gone "$PID"
+
+# --- 2. the shell loop -------------------------------------------------------
+LOOP='i=0; while :; do
+    if ((i ^= 1)); then xdotool mousemove 600 500; else xdotool mousemove 601 501; fi
+    sleep 0.2
+done'
+"$HELPERS/bench_run_for" "$((DURATION + 2))" "$WORK/loop.pid" bash -c "$LOOP" >"$WORK/loop.out" &
+RUNNER=$!
+for _ in $(seq 200); do [[ -s "$WORK/loop.pid" ]] && break; sleep 0.01; done
+LOOP_PID="$(<"$WORK/loop.pid")"
+sleep 1
+# xdotool's absolute move is a warp, which sends no raw events: poll instead.
+"$HELPERS/bench_pointer_watch" --poll "$DURATION" "$WORK/loop_moves" >"$WORK/watch.out" 2>/dev/null &
+WATCH=$!
+T0="$(now)"
+C0="$(cpu_ticks "$LOOP_PID")"
+sleep "$DURATION"
+C1="$(cpu_ticks "$LOOP_PID")"
+T1="$(now)"
+LOOP_SHELL_RSS="$(peak_rss_kib "$LOOP_PID")"
+wait "$WATCH" || true
+wait "$RUNNER" || true
+LOOP_SECONDS="$(awk -v a="$T0" -v b="$T1" 'BEGIN { print b - a }')"
+LOOP_CPU="$(cpu_percent $((C1 - C0)) "$LOOP_SECONDS")"
+LOOP_TREE_RSS="$(awk '{ print $4 }' "$WORK/loop.out")"
+read -r LOOP_MOVES _ LOOP_P95 _ < <(interval_stats "$WORK/loop_moves") || true
+
+# --- 3. a bare Qt Widgets window --------------------------------------------
+read -r BARE_PID BARE_SHOWN_MS _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_window")
+PIDS_TO_END=("-$BARE_PID" "${PIDS_TO_END[@]}")
+sleep "$BARE_SECONDS"
+BARE_RSS="$(peak_rss_kib "$BARE_PID")"
+kill -TERM -- "-$BARE_PID" 2>/dev/null || true
+
+# --- the table -----------------------------------------------------------------
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "inf" }'; }
+ratio2() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
+row() { printf '%-46s %-30s %s\n' "$1" "$2" "${3:-}"; }
+echo
+echo "Tavrin motion benchmark: $DURATION s at the default parameters, site browsing $BROWSING"
+row "figure" "measured" "target"
+row "----------------------------------------------" "------------------------------" "------"
+row "CPU of Tavrin while moving (% of one core)" "$PROG_CPU %" "<= 0.25 %"
+row "CPU of the xdotool shell loop" "$LOOP_CPU %"
+row "CPU ratio, shell loop / Tavrin" "$(ratio "$LOOP_CPU" "$PROG_CPU") x" ">= 30 x"
+row "Peak RSS of Tavrin (VmHWM)" "$(mib "$PROG_RSS") MiB"
+row "Peak RSS of a bare Qt Widgets window" "$(mib "$BARE_RSS") MiB"
+row "RSS ratio, Tavrin / bare window" "$(ratio2 "$PROG_RSS" "$BARE_RSS")" "<= 1.25"
+row "Peak RSS of the loop: shell / largest process" "$(mib "$LOOP_SHELL_RSS") / $(mib "$LOOP_TREE_RSS") MiB"
+row "Exec to main window shown" "$SHOWN_MS ms"
+row "Exec to bare window shown" "$BARE_SHOWN_MS ms"
+row "Cursor moves seen (second X client)" "${MOVES:-0}"
+if [[ "${MOVES:-0}" -gt 1 ]]; then
+    row "Interval deviation from 200 ms" "med $D200_MED, p95 $D200_P95, max $D200_MAX ms" "p95 <= 5 ms"
+    row "Deviation from whole 100-ms ticks" "med $DT_MED, p95 $DT_P95, max $DT_MAX ms"
+    row "Intervals by ticks (ticks:count)" "$TICKS"
+else
+    echo "warning: no cursor motion seen; did Enter start the motion?" >&2
+fi
+row "Shell loop: moves seen, p95 dev. from 200 ms" "${LOOP_MOVES:-0}, ${LOOP_P95:-?} ms"
+echo
+echo "The random extra wait (RANDOMIZE 200) makes some intervals 300 ms by design;"
+echo "the deviation from whole ticks shows the timer's own accuracy."
