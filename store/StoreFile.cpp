@@ -1,0 +1,106 @@
+#include "store/StoreFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Creates every missing folder of `dir` readable by its owner only.
+bool makePrivateFolders(const QString& dir) {
+    const QByteArray path = QFile::encodeName(dir);
+    for (qsizetype end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != '/')
+            continue;
+        const QByteArray part = path.left(end);
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(dir).isDir();
+}
+
+} // namespace
+
+StoreFile::Raw StoreFile::readRaw(QByteArray& bytes) const {
+    if (m_path.isEmpty())
+        return Raw::Missing;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.exists() ? Raw::Unreadable : Raw::Missing;
+    if (file.size() > kMaxSize)
+        return Raw::TooLarge;
+    bytes = file.read(kMaxSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Raw::Unreadable;
+    return bytes.size() > kMaxSize ? Raw::TooLarge : Raw::Read;
+}
+
+std::optional<RegDocument> StoreFile::read() const {
+    QByteArray bytes;
+    switch (readRaw(bytes)) {
+    case Raw::Unreadable:
+        return std::nullopt;
+    case Raw::Read:
+        return RegDocument::parse(bytes);
+    default:
+        return RegDocument();
+    }
+}
+
+bool StoreFile::keepAside(const QString& tag) const {
+    const QString stem =
+        m_path + u'.' + tag + u'-' +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QString target = stem;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stem + u'-' + QString::number(n);
+    return QFile::copy(m_path, target) && QFile::setPermissions(target, kOwnerOnly);
+}
+
+bool StoreFile::update(const std::function<Change(RegDocument&)>& change) const {
+    if (m_path.isEmpty() || !makePrivateFolders(QFileInfo(m_path).absolutePath()))
+        return false;
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWaitMs))
+        return false;
+
+    QByteArray bytes;
+    const Raw raw = readRaw(bytes);
+    if (raw == Raw::Unreadable)
+        return false;
+    RegDocument doc = raw == Raw::Read ? RegDocument::parse(bytes) : RegDocument();
+    const bool damaged = raw == Raw::TooLarge || doc.damagedLines() > 0;
+    const bool rewriteDiffers = damaged || doc.serialize() != bytes;
+
+    switch (change(doc)) {
+    case Change::Fail:
+        return false;
+    case Change::Keep:
+        return true;
+    case Change::Write:
+        break;
+    }
+
+    // Nothing a person wrote is lost silently: a file the rewrite would not
+    // reproduce is kept beside it first.
+    if (rewriteDiffers &&
+        !keepAside(damaged ? QStringLiteral("damaged") : QStringLiteral("edited")))
+        return false;
+
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!out.setPermissions(kOwnerOnly))
+        return false;
+    const QByteArray text = doc.serialize();
+    if (out.write(text) != text.size())
+        return false;
+    return out.commit();
+}

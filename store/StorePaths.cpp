@@ -1,0 +1,47 @@
+#include "store/StorePaths.h"
+
+#include "store/CWinReestr.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kAppFolder = QStringLiteral("/Kelboro/Tavrin/");
+
+// Relative entries are ignored, as the XDG base directory rules say.
+QString userConfigHome() {
+    const QString env = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!env.isEmpty() && QDir::isAbsolutePath(env))
+        return env;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+QString machineFile() {
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/etc/xdg");
+    for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts)) {
+        if (!QDir::isAbsolutePath(dir))
+            continue;
+        const QString candidate = dir + kAppFolder + QStringLiteral("machine.reg");
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+} // namespace
+
+std::optional<StoreLocation> storeLocation(std::int32_t root) {
+    switch (root) {
+    case CWinReestr::HKEY_CURRENT_USER:
+        return StoreLocation{userConfigHome() + kAppFolder + QStringLiteral("user.reg"), true};
+    case CWinReestr::HKEY_CURRENT_CONFIG:
+        return StoreLocation{userConfigHome() + kAppFolder + QStringLiteral("config.reg"), true};
+    case CWinReestr::HKEY_LOCAL_MACHINE:
+        return StoreLocation{machineFile(), false};
+    default:
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,43 @@
+// Helper process for the store tests.
+//   store_writer race <id> <count>   writes values w<id>-0 .. w<id>-<count-1>, then exits
+//   store_writer loop <id>           writes ever new long values until killed
+// Exits 1 as soon as a write reports failure.
+#include "store/CWinReestr.h"
+
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\Kelboro\\Tavrin\\Race");
+
+QString valueText(int id, int i) {
+    return QStringLiteral("value %1 of writer %2 \"quoted\" \\ %3")
+        .arg(i)
+        .arg(id)
+        .arg(QString(i % 50, u'x'));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return 2;
+    const bool loop = std::strcmp(argv[1], "loop") == 0;
+    const int id = std::atoi(argv[2]);
+    const int count = loop ? -1 : (argc > 3 ? std::atoi(argv[3]) : 0);
+    CWinReestr store;
+    for (int i = 0; loop || i < count; ++i) {
+        const QString name = QStringLiteral("w%1-%2").arg(id).arg(loop ? i % 200 : i);
+        // A long value makes each write take a while, so a kill lands inside one.
+        const QString value =
+            loop ? QString(4000 + i % 1000, QChar(u'a' + i % 26)) : valueText(id, i);
+        if (!store.SetKeyValue(CWinReestr::HKEY_CURRENT_USER, kKey, name, value)) {
+            std::fprintf(stderr, "write %d failed\n", i);
+            return 1;
+        }
+    }
+    return 0;
+}

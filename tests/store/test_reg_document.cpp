@@ -1,0 +1,240 @@
+#include "store/RegDocument.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray valueData(const RegDocument& doc, const QString& key, const QString& name) {
+    const RegKey* k = doc.findKey(key);
+    const RegValue* v = k ? k->findValue(name) : nullptr;
+    return v ? v->data : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestRegDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void readsTheStoreFormat() {
+        const QByteArray text = "[Software\\Kelboro\\Tavrin\\Settings]\n"
+                                "\"Time Delay\"=\"1\"\n"
+                                "\"Sites\"=\"3/abc4/de/f\"\n"
+                                "\"Counter\"=dword:0000002a\n"
+                                "@=\"default\"\n";
+        const RegDocument doc = RegDocument::parse(text);
+        QCOMPARE(doc.damagedLines(), 0);
+        const RegKey* key = doc.findKey("Software\\Kelboro\\Tavrin\\Settings");
+        QVERIFY(key);
+        QCOMPARE(key->values.size(), 4);
+        QCOMPARE(key->findValue("Sites")->type, RegDocument::kString);
+        QCOMPARE(key->findValue("Sites")->data, QByteArray("3/abc4/de/f"));
+        QCOMPARE(key->findValue("Counter")->type, RegDocument::kNumber);
+        QCOMPARE(key->findValue("Counter")->data, QByteArray("\x2a\0\0\0", 4));
+        QCOMPARE(key->findValue("")->data, QByteArray("default"));
+        QCOMPARE(doc.serialize(), text);
+    }
+
+    // Every name and every string survives writing and reading back, and the
+    // written form reads back to the very same text.
+    void awkwardTextRoundTrips_data() {
+        QTest::addColumn<QString>("keyPath");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("quotes and backslashes") << "A"
+                                                << "\"q\\" << QByteArray("say \"hi\" \\ \\\\");
+        QTest::newRow("line breaks and tabs") << "A"
+                                              << "n\nr\rt\t" << QByteArray("1\n2\r\n3\t");
+        QTest::newRow("control bytes") << "A"
+                                       << "c\x01" << QByteArray("\x01\x1f\x7f", 3);
+        QTest::newRow("NUL inside and at the end") << "A"
+                                                   << "z" << QByteArray("a\0b\0", 4);
+        QTest::newRow("escape look-alikes") << "A"
+                                            << "\\n"
+                                            << QByteArray("\\x41 \\0 \\\"");
+        QTest::newRow("non-ASCII")
+            << QString::fromUtf8("Schlüssel\\日本") << QString::fromUtf8("Größe")
+            << QString::fromUtf8("€ ✓").toUtf8();
+        QTest::newRow("brackets and equals in names") << "a]b\\[c]=d"
+                                                      << "x]=\"y\"=" << QByteArray("]=[");
+        QTest::newRow("spaces at the ends") << " lead\\trail "
+                                            << " v " << QByteArray("  ");
+        QTest::newRow("at sign name") << "A"
+                                      << "@" << QByteArray("@");
+        QTest::newRow("comment look-alike") << ";k\\#k"
+                                            << ";v" << QByteArray("; not a comment");
+        QTest::newRow("empty") << ""
+                               << "" << QByteArray();
+        QTest::newRow("long") << "A"
+                              << "Sites" << QByteArray(20000, 'w');
+    }
+    void awkwardTextRoundTrips() {
+        QFETCH(QString, keyPath);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, data);
+        RegDocument doc;
+        doc.createKey(keyPath).setValue(name, RegDocument::kString, data);
+        const QByteArray text = doc.serialize();
+        const RegDocument back = RegDocument::parse(text);
+        QCOMPARE(back.damagedLines(), 0);
+        QCOMPARE(valueData(back, keyPath, name), data);
+        QCOMPARE(back.findKey(keyPath)->findValue(name)->name, name);
+        QCOMPARE(back.serialize(), text);
+    }
+
+    // Values of other types keep their type code and bytes.
+    void typedValues_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<uint>("type");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("canonical");
+        QTest::newRow("binary") << QByteArray("\"v\"=hex:01,ff,0a") << 3u
+                                << QByteArray("\x01\xff\x0a") << QByteArray("\"v\"=hex:01,ff,0a");
+        QTest::newRow("empty binary")
+            << QByteArray("\"v\"=hex:") << 3u << QByteArray() << QByteArray("\"v\"=hex:");
+        QTest::newRow("expandable string")
+            << QByteArray("\"v\"=hex(2):41,00") << 2u << QByteArray("A\0", 2)
+            << QByteArray("\"v\"=hex(2):41,00");
+        QTest::newRow("large type code")
+            << QByteArray("\"v\"=hex(FFFF0001):00") << 0xFFFF0001u << QByteArray(1, '\0')
+            << QByteArray("\"v\"=hex(ffff0001):00");
+        QTest::newRow("string as bytes") << QByteArray("\"v\"=hex(1):61,62,00") << 1u
+                                         << QByteArray("ab\0", 3) << QByteArray("\"v\"=\"ab\\0\"");
+        QTest::newRow("string not UTF-8")
+            << QByteArray("\"v\"=hex(1):ff,fe") << 1u << QByteArray("\xff\xfe")
+            << QByteArray("\"v\"=hex(1):ff,fe");
+        QTest::newRow("short number")
+            << QByteArray("\"v\"=dword:2A") << 4u << QByteArray("\x2a\0\0\0", 4)
+            << QByteArray("\"v\"=dword:0000002a");
+        QTest::newRow("largest number")
+            << QByteArray("\"v\"=dword:ffffffff") << 4u << QByteArray("\xff\xff\xff\xff")
+            << QByteArray("\"v\"=dword:ffffffff");
+        QTest::newRow("continued lines")
+            << QByteArray("\"v\"=hex:01,02,\\\n  03,04") << 3u << QByteArray("\x01\x02\x03\x04")
+            << QByteArray("\"v\"=hex:01,02,03,04");
+        QTest::newRow("spaces around") << QByteArray("  \"v\" = \"x\"  ") << 1u << QByteArray("x")
+                                       << QByteArray("\"v\"=\"x\"");
+    }
+    void typedValues() {
+        QFETCH(QByteArray, line);
+        const RegDocument doc = RegDocument::parse("[K]\n" + line + "\n");
+        QCOMPARE(doc.damagedLines(), 0);
+        const RegValue* v = doc.findKey("K")->findValue("v");
+        QVERIFY(v);
+        QFETCH(uint, type);
+        QCOMPARE(uint(v->type), type);
+        QFETCH(QByteArray, data);
+        QCOMPARE(v->data, data);
+        QFETCH(QByteArray, canonical);
+        QCOMPARE(doc.serialize(), "[K]\n" + canonical + "\n");
+    }
+
+    // What cannot be understood is skipped and counted; the rest is used.
+    void damageIsSkipped_data() {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::newRow("junk line") << QByteArray("this is not a line of ours");
+        QTest::newRow("unterminated string") << QByteArray("\"v\"=\"abc");
+        QTest::newRow("unterminated name") << QByteArray("\"v=\"abc\"");
+        QTest::newRow("unknown escape") << QByteArray("\"v\"=\"a\\qb\"");
+        QTest::newRow("short hex escape") << QByteArray("\"v\"=\"\\x4\"");
+        QTest::newRow("text after string") << QByteArray("\"v\"=\"a\" b");
+        QTest::newRow("missing equals") << QByteArray("\"v\" \"a\"");
+        QTest::newRow("bad number") << QByteArray("\"v\"=dword:123456789");
+        QTest::newRow("bad byte") << QByteArray("\"v\"=hex:01,1ff");
+        QTest::newRow("bad type code") << QByteArray("\"v\"=hex(zz):01");
+        QTest::newRow("deletion mark") << QByteArray("\"v\"=-");
+        QTest::newRow("empty key name") << QByteArray("[a\\\\b]");
+        QTest::newRow("unclosed section") << QByteArray("[abc");
+        QTest::newRow("binary garbage") << QByteArray("\x00\xff[\x01\"=\x80", 7);
+        QTest::newRow("bad UTF-8 name") << QByteArray("\"\xc3(\"=\"x\"");
+    }
+    void damageIsSkipped() {
+        QFETCH(QByteArray, bad);
+        const QByteArray text = "[Good]\n\"before\"=\"1\"\n" + bad + "\n[Good]\n\"after\"=\"2\"\n";
+        const RegDocument doc = RegDocument::parse(text);
+        QVERIFY(doc.damagedLines() > 0);
+        QCOMPARE(valueData(doc, "Good", "before"), QByteArray("1"));
+        QCOMPARE(valueData(doc, "Good", "after"), QByteArray("2"));
+    }
+
+    void valueBeforeAnySectionIsDamage() {
+        const RegDocument doc = RegDocument::parse("\"v\"=\"1\"\n[K]\n");
+        QCOMPARE(doc.damagedLines(), 1);
+        QVERIFY(doc.findKey("K")->values.isEmpty());
+    }
+
+    void commentsHeadersAndLineEndsAreNotDamage() {
+        const RegDocument doc =
+            RegDocument::parse("\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+                               "; a note\r\n# another\r\n\r\n[K]\r\n\"v\"=\"x\"\r\n");
+        QCOMPARE(doc.damagedLines(), 0);
+        QCOMPARE(valueData(doc, "K", "v"), QByteArray("x"));
+    }
+
+    void namesIgnoreCaseAndKeepIt() {
+        const RegDocument doc = RegDocument::parse(
+            "[Soft\\Key]\n\"Time Delay\"=\"1\"\n[SOFT\\KEY]\n\"time delay\"=\"2\"\n");
+        QCOMPARE(doc.keys().size(), 1);
+        const RegKey* key = doc.findKey("soft\\key");
+        QVERIFY(key);
+        QCOMPARE(key->path, QString("Soft\\Key"));
+        QCOMPARE(key->values.size(), 1);
+        QCOMPARE(key->values[0].name, QString("Time Delay"));
+        QCOMPARE(key->values[0].data, QByteArray("2")); // the later line wins
+    }
+
+    void keysExistAboveTheirSubkeys() {
+        RegDocument doc = RegDocument::parse("[A\\B\\C]\n");
+        QVERIFY(doc.keyExists(""));
+        QVERIFY(doc.keyExists("a"));
+        QVERIFY(doc.keyExists("A\\b"));
+        QVERIFY(doc.keyExists("A\\B\\C"));
+        QVERIFY(!doc.keyExists("A\\B\\C\\D"));
+        QVERIFY(!doc.keyExists("A\\B\\"));
+        QVERIFY(!doc.keyExists("AB"));
+        QVERIFY(doc.hasSubkeys("A"));
+        QVERIFY(!doc.hasSubkeys("A\\B\\C"));
+    }
+
+    void createKeyMakesEveryKeyAbove() {
+        RegDocument doc;
+        doc.createKey("Software\\Kelboro\\Tavrin\\Settings");
+        QCOMPARE(doc.serialize(), QByteArray("[Software]\n\n[Software\\Kelboro]\n\n"
+                                             "[Software\\Kelboro\\Tavrin]\n\n"
+                                             "[Software\\Kelboro\\Tavrin\\Settings]\n"));
+        doc.createKey("SOFTWARE\\kelboro");
+        QCOMPARE(doc.keys().size(), 4);
+    }
+
+    void removeKeyKeepsParentAndRefusesSubkeys() {
+        RegDocument doc = RegDocument::parse("[A\\B\\C]\n\"v\"=\"1\"\n");
+        QVERIFY(!doc.removeKey("A\\B")); // has a subkey
+        QVERIFY(!doc.removeKey("X"));    // missing
+        QVERIFY(!doc.removeKey(""));     // the root
+        QVERIFY(doc.removeKey("a\\b\\c"));
+        QVERIFY(!doc.keyExists("A\\B\\C"));
+        QVERIFY(doc.keyExists("A\\B"));
+        QVERIFY(doc.removeKey("A\\B"));
+        QVERIFY(doc.keyExists("A"));
+    }
+
+    void validKeyPaths_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("root") << "" << true;
+        QTest::newRow("plain") << "Software\\Kelboro" << true;
+        QTest::newRow("odd but printable") << "a]b=c\\\"d\"" << true;
+        QTest::newRow("leading separator") << "\\a" << false;
+        QTest::newRow("trailing separator") << "a\\" << false;
+        QTest::newRow("double separator") << "a\\\\b" << false;
+        QTest::newRow("line break") << "a\nb" << false;
+        QTest::newRow("NUL") << QString("a") + QChar(0) << false;
+    }
+    void validKeyPaths() {
+        QFETCH(QString, path);
+        QFETCH(bool, valid);
+        QCOMPARE(isValidKeyPath(path), valid);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRegDocument)
+#include "test_reg_document.moc"

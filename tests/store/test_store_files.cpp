@@ -1,0 +1,365 @@
+#include "store/CCommon.h"
+#include "store/CWinReestr.h"
+#include "store/RegDocument.h"
+
+#include <QtTest>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Software\\Kelboro\\Tavrin\\Settings");
+constexpr std::int32_t HKCU = CWinReestr::HKEY_CURRENT_USER;
+constexpr std::int32_t HKLM = CWinReestr::HKEY_LOCAL_MACHINE;
+constexpr std::int32_t HKCC = CWinReestr::HKEY_CURRENT_CONFIG;
+constexpr std::int32_t HKEY_USERS = static_cast<std::int32_t>(0x80000003u);
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Files beside the store file whose names start with `prefix`.
+QStringList filesBeside(const QString& file, const QString& prefix) {
+    const QFileInfo info(file);
+    return info.dir().entryList({prefix + u'*'}, QDir::Files);
+}
+
+} // namespace
+
+class TestStoreFiles : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_userFile, m_configFile, m_machineFile;
+
+    QString get(std::int32_t root, const QString& key, const QString& name, bool* ok = nullptr) {
+        QString value = QStringLiteral("<untouched>");
+        const bool result = CWinReestr().GetKeyValue(root, key, name, value);
+        if (ok)
+            *ok = result;
+        return value;
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        const QString home = m_dir->filePath("config-home");
+        qputenv("XDG_CONFIG_HOME", home.toUtf8());
+        // The machine's file lies in the second folder; the first has none.
+        qputenv(
+            "XDG_CONFIG_DIRS",
+            (m_dir->filePath("etc-a") + ":relative/ignored:" + m_dir->filePath("etc-b")).toUtf8());
+        m_userFile = home + "/Kelboro/Tavrin/user.reg";
+        m_configFile = home + "/Kelboro/Tavrin/config.reg";
+        m_machineFile = m_dir->filePath("etc-b/Kelboro/Tavrin/machine.reg");
+    }
+
+    void missingKeyOrValueIsFalseAndEmpty() {
+        bool ok = true;
+        QCOMPARE(get(HKCU, kSettings, "Speed", &ok), QString());
+        QVERIFY(!ok);
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        ok = true;
+        QCOMPARE(get(HKCU, kSettings, "Time Delay", &ok), QString());
+        QVERIFY(!ok);
+        QCOMPARE(get(HKCU, kSettings + "\\Sub", "Speed", &ok), QString());
+        QVERIFY(!ok);
+    }
+
+    void firstWriteCreatesThePathPrivately() {
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        bool ok = false;
+        QCOMPARE(get(HKCU, kSettings, "Speed", &ok), QString("5"));
+        QVERIFY(ok);
+        QCOMPARE(get(HKCU, "Software\\Kelboro", "Speed", &ok), QString());
+        QVERIFY(!ok); // the key above exists, without the value
+        QCOMPARE(modeOf(m_userFile), 0600);
+        QCOMPARE(modeOf(QFileInfo(m_userFile).absolutePath()), 0700);
+        QCOMPARE(modeOf(m_dir->filePath("config-home")), 0700);
+        QVERIFY(readAll(m_userFile)
+                    .contains("[Software\\Kelboro\\Tavrin\\Settings]\n\"Speed\"=\"5\"\n"));
+    }
+
+    void valuesRoundTripWhole_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("empty value") << kSettings << "Speed"
+                                     << "";
+        CCommon common;
+        QString sites;
+        for (int i = 0; i < 300; ++i)
+            common.PutString(QString("https://site%1.example/a/b?c=%2&d=\"e\"").arg(i).arg(i),
+                             sites);
+        QTest::newRow("site list of thousands of characters") << kSettings << "Sites" << sites;
+        QTest::newRow("quotes and backslashes") << kSettings << "q"
+                                                << "a \"b\" \\c\\\\ \\\"";
+        QTest::newRow("line breaks") << kSettings << "n"
+                                     << "1\n2\r\n\t3\n";
+        QTest::newRow("non-ASCII")
+            << kSettings << QString::fromUtf8("Größe") << QString::fromUtf8("日本語 € Ωmega");
+        QTest::newRow("NUL inside") << kSettings << "z" << QString("a") + QChar(0) + "b";
+        QTest::newRow("odd names") << "Soft]ware\\[x]=y"
+                                   << "a]=\"b\"=\\"
+                                   << "]=[";
+        QTest::newRow("default value") << kSettings << ""
+                                       << "default";
+        QTest::newRow("values of the root") << ""
+                                            << "top"
+                                            << "level";
+    }
+    void valuesRoundTripWhole() {
+        QFETCH(QString, key);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, key, name, "something else first"));
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, key, name, value));
+        bool ok = false;
+        QCOMPARE(get(HKCU, key, name, &ok), value);
+        QVERIFY(ok);
+        // The file stays one that the store writes back unchanged.
+        const QByteArray text = readAll(m_userFile);
+        QCOMPARE(RegDocument::parse(text).serialize(), text);
+    }
+
+    void namesIgnoreCaseAndKeepIt() {
+        CWinReestr store;
+        QVERIFY(store.SetKeyValue(HKCU, kSettings, "Time Delay", "1"));
+        QVERIFY(store.SetKeyValue(HKCU, kSettings.toUpper(), "TIME DELAY", "2"));
+        QCOMPARE(get(HKCU, kSettings.toLower(), "time delay"), QString("2"));
+        const QByteArray text = readAll(m_userFile);
+        QVERIFY(text.contains("[Software\\Kelboro\\Tavrin\\Settings]\n\"Time Delay\"=\"2\"\n"));
+        QVERIFY(!text.contains("SETTINGS"));
+    }
+
+    // Values other programs wrote: the trailing NUL rule, numbers as decimal
+    // text, other types leave the text passed in.
+    void foreignValues_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("string ending in NUL") << QByteArray("\"v\"=\"abc\\0\"") << "abc";
+        QTest::newRow("only one NUL dropped")
+            << QByteArray("\"v\"=\"abc\\0\\0\"") << QString("abc") + QChar(0);
+        QTest::newRow("lone NUL") << QByteArray("\"v\"=\"\\0\"") << "";
+        QTest::newRow("string as bytes") << QByteArray("\"v\"=hex(1):61,62,00") << "ab";
+        QTest::newRow("number") << QByteArray("\"v\"=dword:0000002a") << "42";
+        QTest::newRow("largest number") << QByteArray("\"v\"=dword:ffffffff") << "4294967295";
+        QTest::newRow("short number") << QByteArray("\"v\"=hex(4):01,01") << "257";
+        QTest::newRow("binary") << QByteArray("\"v\"=hex:01,02") << "<untouched>";
+        QTest::newRow("expandable string") << QByteArray("\"v\"=hex(2):41,00") << "<untouched>";
+    }
+    void foreignValues() {
+        QFETCH(QByteArray, line);
+        writeAll(m_userFile, "[K]\n" + line + "\n");
+        bool ok = false;
+        QFETCH(QString, expected);
+        QCOMPARE(get(HKCU, "K", "v", &ok), expected);
+        QVERIFY(ok);
+    }
+
+    void deleteKeyValue() {
+        CWinReestr store;
+        QVERIFY(store.DeleteKeyValue(HKCU, kSettings, "Speed")); // no key: True
+        QVERIFY(store.SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        QVERIFY(!store.DeleteKeyValue(HKCU, kSettings, "Missing"));
+        QVERIFY(store.DeleteKeyValue(HKCU, kSettings, "SPEED"));
+        bool ok = true;
+        get(HKCU, kSettings, "Speed", &ok);
+        QVERIFY(!ok);
+        QVERIFY(!store.DeleteKeyValue(HKCU, kSettings, "Speed"));
+    }
+
+    void deleteKey() {
+        CWinReestr store;
+        QVERIFY(!store.DeleteKey(HKCU, kSettings)); // missing
+        QVERIFY(store.SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        QVERIFY(store.SetKeyValue(HKCU, "Software\\Kelboro\\Tavrin", "Up", "1"));
+        QVERIFY(!store.DeleteKey(HKCU, "Software\\Kelboro\\Tavrin")); // has a subkey
+        QVERIFY(!store.DeleteKey(HKCU, ""));                          // the root
+        QVERIFY(store.DeleteKey(HKCU, kSettings.toLower()));
+        bool ok = true;
+        get(HKCU, kSettings, "Speed", &ok);
+        QVERIFY(!ok);
+        QCOMPARE(get(HKCU, "Software\\Kelboro\\Tavrin", "Up"), QString("1"));
+        QVERIFY(store.DeleteKey(HKCU, "Software\\Kelboro\\Tavrin"));
+        // The parent stays: deleting a missing value there is False, not True.
+        QVERIFY(!store.DeleteKeyValue(HKCU, "Software\\Kelboro", "x"));
+    }
+
+    void rootsHaveFilesOfTheirOwn() {
+        CWinReestr store;
+        QVERIFY(store.SetKeyValue(HKCC, "Display\\Settings", "Resolution", "1024,768"));
+        QVERIFY(QFileInfo::exists(m_configFile));
+        QVERIFY(!QFileInfo::exists(m_userFile));
+        QCOMPARE(get(HKCC, "Display\\Settings", "Resolution"), QString("1024,768"));
+        bool ok = true;
+        get(HKCU, "Display\\Settings", "Resolution", &ok);
+        QVERIFY(!ok);
+    }
+
+    void unknownRoot() {
+        CWinReestr store;
+        bool ok = true;
+        QCOMPARE(get(HKEY_USERS, kSettings, "Speed", &ok), QString());
+        QVERIFY(!ok);
+        QVERIFY(!store.SetKeyValue(HKEY_USERS, kSettings, "Speed", "1"));
+        QVERIFY(!store.DeleteKey(HKEY_USERS, kSettings));
+        QVERIFY(store.DeleteKeyValue(HKEY_USERS, kSettings, "Speed")); // cannot be opened: True
+    }
+
+    void invalidKeyPaths() {
+        CWinReestr store;
+        QVERIFY(!store.SetKeyValue(HKCU, "a\\\\b", "v", "1"));
+        QVERIFY(!store.SetKeyValue(HKCU, "a\nb", "v", "1"));
+        bool ok = true;
+        get(HKCU, "\\a", "v", &ok);
+        QVERIFY(!ok);
+        QVERIFY(!QFileInfo::exists(m_userFile));
+    }
+
+    void machineRootIsReadOnly() {
+        const QByteArray text = "[Software\\Tool]\n\"Path\"=\"/usr/bin/tool\"\n";
+        writeAll(m_machineFile, text);
+        CWinReestr store;
+        bool ok = false;
+        QCOMPARE(get(HKLM, "software\\tool", "path", &ok), QString("/usr/bin/tool"));
+        QVERIFY(ok);
+        QVERIFY(!store.SetKeyValue(HKLM, "Software\\Tool", "Path", "x"));
+        QVERIFY(!store.DeleteKeyValue(HKLM, "Software\\Tool", "Path"));
+        QVERIFY(!store.DeleteKeyValue(HKLM, "Software\\Missing", "Path"));
+        QVERIFY(!store.DeleteKey(HKLM, "Software\\Tool"));
+        QCOMPARE(readAll(m_machineFile), text);
+        QCOMPARE(filesBeside(m_machineFile, "machine.reg").size(), 1);
+    }
+
+    void noMachineFileAnywhere() {
+        bool ok = true;
+        QCOMPARE(get(HKLM, "Software\\Tool", "Path", &ok), QString());
+        QVERIFY(!ok);
+    }
+
+    // A damaged file is read as far as it can be, kept aside before the
+    // rewrite, and the rewrite holds everything that could be read.
+    void damagedFileIsKeptAside_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("junk lines")
+            << QByteArray("[K]\n\"old\"=\"1\"\ngarbage ]]] \"\n\"bad\"=\"x\n") << "damaged";
+        QTest::newRow("binary garbage")
+            << QByteArray("\x00\x01\xfe\n[K]\n\"old\"=\"1\"\n\xff\xff\x00\x80\x81", 18)
+            << "damaged";
+        QTest::newRow("hand edited")
+            << QByteArray("; my note\r\n[K]\r\n\"old\" = \"1\"\r\n") << "edited";
+    }
+    void damagedFileIsKeptAside() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, tag);
+        writeAll(m_userFile, text);
+        QCOMPARE(get(HKCU, "K", "old"), QString("1"));
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", "2"));
+        const QStringList kept = filesBeside(m_userFile, "user.reg." + tag + "-");
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = QFileInfo(m_userFile).dir().filePath(kept[0]);
+        QCOMPARE(readAll(keptPath), text);
+        QCOMPARE(modeOf(keptPath), 0600);
+        QCOMPARE(get(HKCU, "K", "old"), QString("1"));
+        QCOMPARE(get(HKCU, "K", "new"), QString("2"));
+        const RegDocument now = RegDocument::parse(readAll(m_userFile));
+        QCOMPARE(now.damagedLines(), 0);
+        // The rewritten file is the store's own: no further copies are made.
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", "3"));
+        QCOMPARE(filesBeside(m_userFile, "user.reg.").size(), 1);
+    }
+
+    void ownFileIsNeverKeptAside() {
+        CWinReestr store;
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(store.SetKeyValue(HKCU, kSettings, QString::number(i),
+                                      "x\"\n\\" + QString::number(i)));
+        QVERIFY(store.DeleteKeyValue(HKCU, kSettings, "0"));
+        QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg"}));
+    }
+
+    void unusableFolderFailsQuietly() {
+        // A plain file where the folder should be: writes fail, nothing breaks.
+        writeAll(m_dir->filePath("config-home/Kelboro"), "not a folder");
+        QVERIFY(!CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        bool ok = true;
+        QCOMPARE(get(HKCU, kSettings, "Speed", &ok), QString());
+        QVERIFY(!ok);
+    }
+
+    void storeFileThatIsAFolder() {
+        QVERIFY(QDir().mkpath(m_userFile));
+        QVERIFY(!CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        bool ok = true;
+        get(HKCU, kSettings, "Speed", &ok);
+        QVERIFY(!ok);
+        QVERIFY(QFileInfo(m_userFile).isDir());
+    }
+
+    // Two processes writing different values at once: every value survives.
+    void racingWritersLoseNothing() {
+        const int count = 120;
+        QProcess a, b;
+        a.start(STORE_WRITER, {"race", "1", QString::number(count)});
+        b.start(STORE_WRITER, {"race", "2", QString::number(count)});
+        QVERIFY(a.waitForFinished(60000));
+        QVERIFY(b.waitForFinished(60000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        const RegDocument doc = RegDocument::parse(readAll(m_userFile));
+        const RegKey* key = doc.findKey("Software\\Kelboro\\Tavrin\\Race");
+        QVERIFY(key);
+        QCOMPARE(key->values.size(), 2 * count);
+        for (int id = 1; id <= 2; ++id) {
+            for (int i = 0; i < count; ++i) {
+                const QString want = QString("value %1 of writer %2 \"quoted\" \\ %3")
+                                         .arg(i)
+                                         .arg(id)
+                                         .arg(QString(i % 50, u'x'));
+                QCOMPARE(
+                    get(HKCU, "Software\\Kelboro\\Tavrin\\Race", QString("w%1-%2").arg(id).arg(i)),
+                    want);
+            }
+        }
+    }
+
+    // A writer killed at any moment leaves a whole file, and its lock does not
+    // stop the next write.
+    void killedWriterLeavesAWholeFile() {
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        for (int round = 0; round < 6; ++round) {
+            QProcess writer;
+            writer.start(STORE_WRITER, {"loop", "9"});
+            QVERIFY(writer.waitForStarted());
+            QTest::qWait(60 + 37 * round);
+            writer.kill(); // SIGKILL
+            QVERIFY(writer.waitForFinished());
+            const QByteArray text = readAll(m_userFile);
+            const RegDocument doc = RegDocument::parse(text);
+            QCOMPARE(doc.damagedLines(), 0);
+            QCOMPARE(doc.serialize(), text);
+            QCOMPARE(get(HKCU, kSettings, "Speed"), QString("5"));
+            // Fails if the dead writer's lock were taken for a live one.
+            QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "After", QString::number(round)));
+        }
+        QCOMPARE(get(HKCU, kSettings, "After"), QString("5"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreFiles)
+#include "test_store_files.moc"
