@@ -42,9 +42,10 @@ bool X11Cursor::read(ScreenPoint& pos) {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned int mask = 0;
-    // False means the pointer is on another screen of this display.
-    if (!XQueryPointer(display_, root_, &root, &child, &rootX, &rootY, &winX, &winY, &mask))
-        return false;
+    // A false result only says the pointer is on another screen of this
+    // display; its position on that screen's root is filled in all the same,
+    // and that is the screen a move goes to.
+    XQueryPointer(display_, root_, &root, &child, &rootX, &rootY, &winX, &winY, &mask);
     pos.x = rootX;
     pos.y = rootY;
     return true;
@@ -60,7 +61,12 @@ bool X11Cursor::moveTo(int x, int y) {
         if (!XTestFakeMotionEvent(display_, -1, x, y, CurrentTime))
             return false;
     } else {
-        XWarpPointer(display_, None, root_, 0, 0, 0, 0, x, y);
+        // Warp on the root of the screen the pointer is on, like XTest does.
+        Window root = root_, child = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, root_, &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+        XWarpPointer(display_, None, root, 0, 0, 0, 0, x, y);
     }
     XFlush(display_);
     return true;
