@@ -1,0 +1,101 @@
+#include "browsing/SiteListStore.h"
+
+#include "browsing/DefaultSites.h"
+#include "common/StringTable.h"
+#include "store/CCommon.h"
+#include "store/CWinReestr.h"
+
+#include <exception>
+
+namespace {
+
+// The text helpers keep positions in 16 bits and refuse a longer text, so a
+// longer stored list has its counts read from a short window instead.
+constexpr qsizetype kHelperTextLimit = 32757;
+// The longest count prefix that can be valid: "-32768/".
+constexpr qsizetype kCountWindow = 7;
+
+// Takes one record from the front of a text too long for GetString: the
+// helper reads the count, the entry is then taken by its length. Throws the
+// helper's errors for a malformed record; `last` is set when the text holds
+// no "/" at all, which reads as one empty entry that ends the list.
+QString takeLongRecord(CCommon& common, QString& rest, bool& last) {
+    if (!rest.left(kCountWindow).contains(u'/')) {
+        if (rest.contains(u'/'))
+            throw OverflowError("count prefix too long");
+        last = true;
+        return QString();
+    }
+    QString head = rest.left(kCountWindow);
+    const std::int16_t count = common.GetInt(head);
+    const qsizetype prefix = kCountWindow - head.size();
+    if (count < 0 || count > rest.size() - prefix)
+        throw InvalidArgumentError("count does not fit the text that is left");
+    QString entry = rest.mid(prefix, count);
+    rest.remove(0, prefix + count);
+    return entry;
+}
+
+void storeSitesText(const QString& text) {
+    try {
+        CWinReestr().SetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey),
+                                 loadString(Str::ValueSites), text);
+    } catch (const std::exception&) {
+        // A failing write changes nothing for the running program.
+    }
+}
+
+} // namespace
+
+QString StoredSitesText(const QStringList& sites) {
+    CCommon common;
+    QString text;
+    for (const QString& site : sites) {
+        try {
+            common.PutString(site, text);
+        } catch (const std::exception&) {
+            // An entry beyond the 16-bit count cannot be written in this form;
+            // it is left out so the others still reach the store intact.
+        }
+    }
+    return text;
+}
+
+QStringList ParseStoredSites(const QString& text) {
+    CCommon common;
+    QStringList sites;
+    QString rest = text;
+    try {
+        bool last = false;
+        while (!rest.isEmpty() && !last) {
+            if (rest.size() <= kHelperTextLimit)
+                sites.append(common.GetString(rest));
+            else
+                sites.append(takeLongRecord(common, rest, last));
+        }
+    } catch (const std::exception&) {
+        // A malformed record ends the list; the entries before it stay.
+    }
+    return sites;
+}
+
+void LoadSiteList(QStringList& SiteList) {
+    SiteList = QStringList();
+    QString text;
+    try {
+        CWinReestr().GetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey),
+                                 loadString(Str::ValueSites), text);
+    } catch (const std::exception&) {
+        text.clear();
+    }
+    if (!text.isEmpty()) {
+        SiteList = ParseStoredSites(text);
+        return;
+    }
+    SetDefaultSites(SiteList);
+    storeSitesText(StoredSitesText(SiteList));
+}
+
+void SaveSiteList(const QStringList& SiteList) {
+    storeSitesText(StoredSitesText(SiteList));
+}

@@ -1,0 +1,64 @@
+#include "browsing/SiteRotation.h"
+
+#include "common/Rounding.h"
+
+#include <exception>
+#include <limits>
+
+namespace {
+
+// The position drawn for a list of `count` entries: count × r rounded half
+// to even, so position count comes up half as often as the others and 0
+// (nothing opens) the other half of that.
+qsizetype drawPosition(qsizetype count, float r) {
+    return static_cast<qsizetype>(roundHalfEven(static_cast<double>(count) * r));
+}
+
+} // namespace
+
+void tmBrowse_Timer(MainWindowState& s, RandomSource& random, BrowserFactory& factory) {
+    // The counter runs on while browsing is off; it stops at its top rather
+    // than wrapping round to a negative count.
+    if (s.BrowseTicks < std::numeric_limits<std::int32_t>::max())
+        ++s.BrowseTicks;
+
+    if (!(s.BrowseTime > 0) || s.BrowseTicks < s.PageSeconds)
+        return;
+    s.BrowseTicks = 0;
+
+    // Period length first, then the site: the order of the draws is fixed.
+    const double k = static_cast<double>(random.next()) * s.RandomizeLevel / 1000.0;
+    const double n = roundHalfEven(s.BrowseTime - k * s.BrowseTime);
+    if (n > 0)
+        s.PageSeconds = n;
+
+    const QStringList sites = s.SiteList; // the list as it is at this moment
+    const qsizetype position = drawPosition(sites.size(), random.next());
+    if (position < 1 || position > sites.size())
+        return;
+    const QString address = sites.at(position - 1);
+    if (!address.isEmpty())
+        NavigateNext(s, factory, address);
+}
+
+void NavigateNext(MainWindowState& s, BrowserFactory& factory, const QString& Address) {
+    try {
+        if (!s.BrowserApp) {
+            s.BrowserApp = factory.create();
+            if (!s.BrowserApp)
+                return;
+        }
+        Browser& browser = *s.BrowserApp;
+        const std::optional<bool> shown = browser.visible();
+        if (!shown.has_value() || *shown) {
+            // Shown, or no longer answering: hide it and open nothing.
+            browser.setVisible(false);
+            return;
+        }
+        // A failing navigation is still followed by showing the window.
+        browser.navigate(Address);
+        browser.setVisible(true);
+    } catch (const std::exception&) {
+        // The rotation goes on with the next period.
+    }
+}
