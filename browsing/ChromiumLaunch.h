@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where the external browser comes from and how it is started.
+
+// The browser to start: Debian's Chromium binary itself when present (its
+// wrapper script only costs time), else the first Chromium-family browser on
+// PATH; "" when there is none.
+QString findChromiumBinary();
+
+// Our private browser profile: $XDG_CACHE_HOME/Kelboro/Tavrin/browser-profile.
+QString defaultBrowserProfileDir();
+
+// Creates `dir` (and the folders above it) and makes it owner-only.
+bool prepareProfileDir(const QString& dir);
+
+// Whether a running browser holds the profile in `dir`; a second browser on
+// it would hand over to that one and quit at once.
+bool profileInUse(const QString& dir);
+
+// The command line: DevTools over the pipe, our profile, no first-run or
+// default-browser questions, no calls home of its own, an empty first page.
+// The sandbox is switched off only for root, where the browser refuses to
+// start with it.
+QStringList chromiumArguments(const QString& profileDir, bool runningAsRoot);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+// A browser process started with its DevTools pipe: it reads commands on its
+// fd 3 and writes replies on its fd 4. Our two ends are close-on-exec and
+// non-blocking. The process leads a process group of its own, so whatever it
+// starts can be ended with it. POSIX only; no event loop needed.
+class ChromiumProcess {
+public:
+    ChromiumProcess() = default;
+    ChromiumProcess(const ChromiumProcess&) = delete;
+    ChromiumProcess& operator=(const ChromiumProcess&) = delete;
+    // Ends the process the way finish() does.
+    ~ChromiumProcess();
+
+    // Starts `program` with `arguments`; false when it could not be started.
+    bool start(const QString& program, const QStringList& arguments);
+
+    pid_t pid() const { return pid_; }
+    int commandFd() const { return commandFd_; } // we write, the browser reads
+    int replyFd() const { return replyFd_; }     // the browser writes, we read
+
+    // Whether the process has ended (it is then reaped at once).
+    bool hasExited();
+    // Closes our write end, drops the read end.
+    void closePipes();
+    // Closes the pipes so the browser quits, waits up to `graceMs` for it,
+    // then kills its whole process group and reaps it. Leaves no zombie.
+    void finish(int graceMs);
+
+private:
+    // Kills what is left of the group while the leader is still unreaped (its
+    // id cannot have been reused then), then reaps the leader.
+    void killGroupAndReap();
+
+    pid_t pid_ = -1;
+    int commandFd_ = -1;
+    int replyFd_ = -1;
+};

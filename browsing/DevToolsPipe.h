@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+
+class QSocketNotifier;
+
+// Message framing over the browser's DevTools pipe: each message is one JSON
+// text followed by a NUL byte. Writes never block: what the pipe does not take
+// at once waits here and goes out when the pipe drains. Replies are delivered
+// by the event loop. The two descriptors stay owned by the caller.
+class DevToolsPipe : public QObject {
+    Q_OBJECT
+public:
+    DevToolsPipe(int writeFd, int readFd, QObject* parent = nullptr);
+    ~DevToolsPipe() override;
+
+    // Queues one message; false once the pipe is closed.
+    bool send(const QJsonObject& message);
+    bool isOpen() const { return open_; }
+    // Stops using the descriptors (before the caller closes them).
+    void shutDown();
+
+signals:
+    void messageReceived(const QJsonObject& message);
+    // The browser closed its end, or the pipe failed; emitted once.
+    void closed();
+
+private:
+    void readAvailable();
+    void writePending();
+    void fail();
+
+    int writeFd_;
+    int readFd_;
+    bool open_ = true;
+    QByteArray incoming_;
+    QByteArray outgoing_;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+};
