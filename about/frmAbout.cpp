@@ -25,8 +25,9 @@ frmAbout::frmAbout(QWidget* parent, SysInfoPorts ports)
     : frmAbout(parent, std::optional<SysInfoPorts>(ports)) {}
 
 frmAbout::frmAbout(QWidget* parent, std::optional<SysInfoPorts> ports)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::frmAbout>()) {
     ui->setupUi(this);
     setFixedSize(size());

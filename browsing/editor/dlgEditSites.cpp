@@ -25,8 +25,9 @@ QString askWithInputBox(QWidget* owner) {
 } // namespace
 
 dlgEditSites::dlgEditSites(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::dlgEditSites>()), askNewSite_(askWithInputBox) {
     ui->setupUi(this);
     setFixedSize(size());
@@ -88,8 +89,10 @@ void dlgEditSites::setSiteAsker(SiteAsker asker) {
 
 void dlgEditSites::Form_Load() {
     OkFlag = false;
+    // The one column spans the list; the header's stretch keeps it so when
+    // a scroll bar comes or goes.
     QTreeWidget* list = ui->lvSites;
-    list->header()->resizeSection(0, list->width() - 2 * list->frameWidth());
+    list->header()->resizeSection(0, list->viewport()->width());
     FillSiteList();
     ui->btnOk->setFocus();
 }

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -121,10 +122,14 @@ private slots:
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
         QVERIFY(ok->isDefault());
 
-        dlg.setSites(five());
+        // Long enough for a vertical scroll bar: the column still spans the
+        // rows exactly, with no sideways scrolling.
+        dlg.setSites(builtInLike());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(list->verticalScrollBar()->isVisible());
         QCOMPARE(list->header()->sectionSize(0), list->viewport()->width());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
         QCOMPARE(dlg.focusWidget(), ok);
         dlg.reject();
     }
