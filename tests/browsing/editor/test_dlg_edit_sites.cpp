@@ -1,3 +1,4 @@
+#include "browsing/DefaultSites.h"
 #include "browsing/editor/dlgEditSites.h"
 
 #include <QApplication>
@@ -74,10 +75,10 @@ QStringList editList(dlgEditSites& dlg, QStringList siteList, const std::functio
     return siteList;
 }
 
-QStringList builtInLike() {
+// The program's built-in list, as the main window's Reset handler gives it.
+QStringList builtIn() {
     QStringList sites;
-    for (int i = 1; i <= 39; ++i)
-        sites << QStringLiteral("http://www.site%1.example/").arg(i);
+    SetDefaultSites(sites);
     return sites;
 }
 
@@ -124,7 +125,7 @@ private slots:
 
         // Long enough for a vertical scroll bar: the column still spans the
         // rows exactly, with no sideways scrolling.
-        dlg.setSites(builtInLike());
+        dlg.setSites(builtIn());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(list->verticalScrollBar()->isVisible());
@@ -245,7 +246,7 @@ private slots:
             &dlg, &dlgEditSites::ResetSites, this,
             [&](QStringList& sites) {
                 handedIn = sites;
-                sites = builtInLike();
+                SetDefaultSites(sites);
             },
             Qt::DirectConnection);
         dlg.setSiteAsker([](QWidget*) { return QStringLiteral("added"); });
@@ -253,12 +254,13 @@ private slots:
         const QStringList result = editList(dlg, mine, [&] {
             clickTool(dlg, "actNew");
             clickTool(dlg, "actReset");
-            QCOMPARE(rows(dlg), builtInLike());
+            QCOMPARE(rows(dlg).size(), 39);
+            QCOMPARE(rows(dlg), builtIn());
             clickButton(dlg, ok ? "btnOk" : "btnCancel");
         });
         QCOMPARE(handedIn, mine); // the edited list, not the rows
         QCOMPARE(dlg.IsOk(), ok);
-        QCOMPARE(result, ok ? builtInLike() : mine);
+        QCOMPARE(result, ok ? builtIn() : mine);
     }
 
     void okOnEmptyList_data() {
