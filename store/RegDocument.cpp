@@ -22,10 +22,19 @@ int hexDigit(char c) {
 
 const char kHex[] = "0123456789abcdef";
 
+bool needsEscape(unsigned char c) {
+    return c == '\\' || c == '"' || needsHexEscape(c);
+}
+
 void appendQuoted(QByteArray& out, QByteArrayView bytes) {
     out += '"';
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
+    qsizetype run = 0; // start of the bytes not yet copied
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (!needsEscape(c))
+            continue;
+        out.append(bytes.sliced(run, i - run));
+        run = i + 1;
         switch (c) {
         case '\\':
             out += "\\\\";
@@ -46,15 +55,12 @@ void appendQuoted(QByteArray& out, QByteArrayView bytes) {
             out += "\\0";
             break;
         default:
-            if (needsHexEscape(c)) {
-                out += "\\x";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xf];
-            } else {
-                out += ch;
-            }
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
         }
     }
+    out.append(bytes.sliced(run));
     out += '"';
 }
 
@@ -64,14 +70,17 @@ bool readQuoted(QByteArrayView line, qsizetype& pos, QByteArray& out) {
     if (pos >= line.size() || line[pos] != '"')
         return false;
     for (qsizetype i = pos + 1; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
+        // Copy the plain run up to the next quote or backslash in one go.
+        qsizetype end = i;
+        while (end < line.size() && line[end] != '"' && line[end] != '\\')
+            ++end;
+        out.append(line.sliced(i, end - i));
+        if (end == line.size())
+            return false; // no closing quote
+        i = end;
+        if (line[i] == '"') {
             pos = i + 1;
             return true;
-        }
-        if (c != '\\') {
-            out += c;
-            continue;
         }
         if (++i >= line.size())
             return false;
@@ -181,7 +190,6 @@ bool readData(QByteArrayView data, RegValue& value) {
 }
 
 void appendHexBytes(QByteArray& out, QByteArrayView bytes) {
-    out.reserve(out.size() + bytes.size() * 3);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (i)
             out += ',';

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer + UBSan) in
+# build-fuzz/ and runs each one for a few seconds on its seed corpus.
+# Prints one line per target; exits non-zero if any target finds a fault.
+# Usage: scripts/fuzz.sh [seconds per target, default 5]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-5}"
+build=build-fuzz
+targets=(fuzz_ccommon fuzz_store_reader)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAVRIN_BUILD_FUZZERS=ON -DTAVRIN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target "${targets[@]}" >/dev/null
+
+status=0
+for target in "${targets[@]}"; do
+    seeds="fuzz/corpus/${target#fuzz_}"
+    # New inputs go to a scratch folder; the committed seeds stay as they are.
+    scratch="$(mktemp -d)"
+    log="$build/$target.log"
+    if "$build/fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+        -artifact_prefix="$build/$target-" "$scratch" "$seeds" >"$log" 2>&1; then
+        runs="$(grep -o 'Done [0-9]* runs' "$log" | tail -1 || true)"
+        echo "$target: ok (${runs:-no run count})"
+    else
+        echo "$target: FAILED, see $log"
+        tail -n 30 "$log"
+        status=1
+    fi
+    rm -rf "$scratch"
+done
+exit $status
