@@ -114,7 +114,7 @@ private slots:
                 continue;
             QCOMPARE(actions[i]->data().toString(), keys[i]);
             QCOMPARE(actions[i]->toolTip(), tips[i]);
-            QVERIFY(!actions[i]->icon().isNull());
+            QVERIFY(!actions[i]->icon().pixmap(16, 16).isNull());
         }
 
         auto* ok = dlg.findChild<QPushButton*>("btnOk");
