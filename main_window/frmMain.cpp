@@ -1,7 +1,7 @@
 #include "main_window/frmMain.h"
 
 #include "about/frmAbout.h"
-#include "browsing/ChromiumBrowser.h"
+#include "browsing/ChromiumBrowserFactory.h"
 #include "browsing/SiteListStore.h"
 #include "browsing/SiteRotation.h"
 #include "browsing/DefaultSites.h"
@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QToolBar>

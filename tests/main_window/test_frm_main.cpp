@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(ui.edSpeed->text(), QStringLiteral("3"));
         QCOMPARE(ui.edBrowseTime->text(), QStringLiteral("10"));
         QCOMPARE(ui.slRandomize->value(), 200);
-        QCOMPARE(w.state().PageSeconds, 0.0); // the field kept the typed-in form: no write
+        QCOMPARE(w.state().PageSeconds, 10.0); // the browse time field set it while filling in
         QVERIFY(!w.moverTimer().isActive());
         QVERIFY(!w.browseTimer().isActive());
         QVERIFY(!w.scheduleTimer().isActive());
@@ -223,7 +223,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(w.ui().edSpeed, Qt::Key_Return);
-        QVERIFY(w.moverTimer().isActive());
+        QTRY_VERIFY(w.moverTimer().isActive()); // the button shows itself pressed first
         QTest::keyClick(w.ui().cbStart, Qt::Key_Return);
         QVERIFY(!w.moverTimer().isActive());
     }
