@@ -107,6 +107,19 @@ private slots:
         QCOMPARE(about.result(), 0);
         about.close();
     }
+
+    // Enter on System Info... presses that button, not OK.
+    void enterOnSysInfo() {
+        NoToolSystem sys;
+        frmAbout about(nullptr, sys.ports());
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        button(about, "cmdSysInfo")->setFocus();
+        QTest::keyClick(button(about, "cmdSysInfo"), Qt::Key_Return);
+        QCOMPARE(sys.messages.size(), 1);
+        QVERIFY(about.isVisible());
+        about.close();
+    }
 };
 
 QTEST_MAIN(TestFrmAbout)
