@@ -118,8 +118,6 @@ bool ChromiumProcess::start(const QString& program, const QStringList& arguments
         closeAll();
         return false;
     }
-    fcntl(commands[1], F_SETFL, fcntl(commands[1], F_GETFL) | O_NONBLOCK);
-    fcntl(replies[0], F_SETFL, fcntl(replies[0], F_GETFL) | O_NONBLOCK);
     pid_ = child;
     commandFd_ = commands[1];
     replyFd_ = replies[0];

@@ -5,9 +5,9 @@
 #include <sys/types.h>
 
 // A browser process started with its DevTools pipe: it reads commands on its
-// fd 3 and writes replies on its fd 4. Our two ends are close-on-exec and
-// non-blocking. The process leads a process group of its own, so whatever it
-// starts can be ended with it. POSIX only; no event loop needed.
+// fd 3 and writes replies on its fd 4. Our two ends are close-on-exec, and no
+// other descriptor of ours reaches the browser. The process leads a process group of its own, so
+// whatever it starts can be ended with it. POSIX only; no event loop needed.
 class ChromiumProcess {
 public:
     ChromiumProcess() = default;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +22,9 @@ DevToolsPipe::DevToolsPipe(int writeFd, int readFd, QObject* parent)
         open_ = false;
         return;
     }
+    // Reads and writes must return at once, whatever the browser does.
+    for (int fd : {writeFd_, readFd_})
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     readNotifier_ = new QSocketNotifier(readFd_, QSocketNotifier::Read, this);
     connect(readNotifier_, &QSocketNotifier::activated, this, &DevToolsPipe::readAvailable);
     writeNotifier_ = new QSocketNotifier(writeFd_, QSocketNotifier::Write, this);
