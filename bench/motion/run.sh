@@ -10,11 +10,13 @@
 # Prints a table of figures; never fails on them.
 #
 # usage: bench/motion/run.sh [--seconds N] [--display :N] [--helpers DIR]
-#                            [--browsing] [path/to/tavrin]
+#                            [--browsing] [--randomize N] [path/to/tavrin]
 #   path      the program to measure (default build/tavrin)
 #   --helpers where bench_* helpers are (default <program's folder>/bench/motion)
 #   --browsing keep the site rotation on; by default it is switched off in the
 #             private settings so only the motion is measured
+#   --randomize N store RANDOMIZE N first (default: the program's own 200);
+#             with 0 every interval should be exactly 200 ms
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -23,6 +25,7 @@ DURATION=30
 DISPLAY_NAME=""
 HELPERS=""
 BROWSING=off
+RANDOMIZE=""
 BARE_SECONDS=5
 
 while (($#)); do
@@ -31,7 +34,8 @@ while (($#)); do
     --display) DISPLAY_NAME="$2"; shift 2 ;;
     --helpers) HELPERS="$2"; shift 2 ;;
     --browsing) BROWSING=on; shift ;;
-    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
+    --randomize) RANDOMIZE="$2"; shift 2 ;;
+    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
     *) PROGRAM="$1"; shift ;;
     esac
 done
@@ -75,10 +79,11 @@ for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
 export XDG_CONFIG_HOME="$WORK/config"
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p -m 700 "$XDG_CONFIG_HOME/Kelboro/Tavrin" "$XDG_RUNTIME_DIR"
-if [[ $BROWSING == off ]]; then
-    printf '[Software\\Kelboro\\Tavrin\\Settings]\n"Browse time"="-1"\n' \
-        >"$XDG_CONFIG_HOME/Kelboro/Tavrin/user.reg"
-fi
+{
+    printf '[Software\\Kelboro\\Tavrin\\Settings]\n'
+    [[ $BROWSING == on ]] || printf '"Browse time"="-1"\n'
+    [[ -z $RANDOMIZE ]] || printf '"Randomise"="%s"\n' "$RANDOMIZE"
+} >"$XDG_CONFIG_HOME/Kelboro/Tavrin/user.reg"
 
 # --- measuring helpers -------------------------------------------------------
 CLK_TCK="$(getconf CLK_TCK)"
@@ -186,7 +191,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else
 ratio2() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
 row() { printf '%-46s %-30s %s\n' "$1" "$2" "${3:-}"; }
 echo
-echo "Tavrin motion benchmark: $DURATION s at the default parameters, site browsing $BROWSING"
+echo "Tavrin motion benchmark: $DURATION s at the default parameters${RANDOMIZE:+ but RANDOMIZE $RANDOMIZE}, site browsing $BROWSING"
 row "figure" "measured" "target"
 row "----------------------------------------------" "------------------------------" "------"
 row "CPU of Tavrin while moving (% of one core)" "$PROG_CPU %" "<= 0.25 %"
@@ -208,5 +213,6 @@ else
 fi
 row "Shell loop: moves seen, p95 dev. from 200 ms" "${LOOP_MOVES:-0}, ${LOOP_P95:-?} ms"
 echo
-echo "The random extra wait (RANDOMIZE 200) makes some intervals 300 ms by design;"
-echo "the deviation from whole ticks shows the timer's own accuracy."
+echo "While RANDOMIZE is above 0 the random extra wait makes some intervals 300 ms"
+echo "or more by design; the deviation from whole ticks shows the timer's accuracy."
+echo "CPU figures count 1/$CLK_TCK-s clock ticks: +-$(cpu_percent 1 "$PROG_SECONDS") % over this run."
