@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
@@ -64,6 +65,15 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     setFixedSize(size());
     setWindowIcon(QIcon(QStringLiteral(":/icons/tavrin.png")));
     setMouseTracking(true);
+
+    // The controls are laid out for a small 8-point face; labels may run to
+    // the right into free space rather than be cut off.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+    for (QLabel* label : {ui_->lblDelayTime, ui_->lblSpeed, ui_->lblPageTime})
+        label->resize(qMax(label->width(), qMin(label->sizeHint().width(), ui_->wbMain->x() - 1)),
+                      label->height());
 
     QFont hintFont = ui_->lblTop->font();
     hintFont.setBold(true);
