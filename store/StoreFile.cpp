@@ -1,13 +1,17 @@
 #include "store/StoreFile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
 
+#include <QThread>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +29,44 @@ bool makePrivateFolders(const QString& dir) {
     }
     return QFileInfo(dir).isDir();
 }
+
+// An exclusive lock on a file beside the store file, held while this object
+// lives. The kernel drops the lock when its holder dies, so a writer killed
+// at any moment never leaves a lock that stops the next one.
+class WriteLock {
+public:
+    WriteLock(const QString& path, int waitMs) {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > waitMs) {
+                release();
+                return;
+            }
+            QThread::msleep(5);
+        }
+        m_locked = true;
+    }
+    ~WriteLock() { release(); }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    bool locked() const { return m_locked; }
+
+private:
+    void release() {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing drops the lock
+        m_fd = -1;
+        m_locked = false;
+    }
+
+    int m_fd = -1;
+    bool m_locked = false;
+};
 
 } // namespace
 
@@ -67,8 +109,8 @@ bool StoreFile::keepAside(const QString& tag) const {
 bool StoreFile::update(const std::function<Change(RegDocument&)>& change) const {
     if (m_path.isEmpty() || !makePrivateFolders(QFileInfo(m_path).absolutePath()))
         return false;
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs))
+    const WriteLock lock(m_path + QStringLiteral(".lock"), kLockWaitMs);
+    if (!lock.locked())
         return false;
 
     QByteArray bytes;

@@ -7,9 +7,9 @@
 #include <optional>
 
 // One store file on disk. Reading takes the file as it is at that moment;
-// changing it locks it against other processes, reads it afresh, applies the
-// change and replaces the file in one atomic step, so concurrent writers
-// never lose each other's values and a crash leaves the old or the new file.
+// changing it locks it against other processes (a lock file beside it), reads it afresh, applies
+// the change and replaces the file in one atomic step, so concurrent writers never lose each
+// other's values and a crash leaves the old or the new file.
 class StoreFile {
 public:
     // What a change asks for: write the changed document, fail without

@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(now.damagedLines(), 0);
         // The rewritten file is the store's own: no further copies are made.
         QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", "3"));
-        QCOMPARE(filesBeside(m_userFile, "user.reg.").size(), 1);
+        QCOMPARE(filesBeside(m_userFile, "user.reg.").size(), 2); // the copy and the lock file
     }
 
     void ownFileIsNeverKeptAside() {
@@ -290,7 +290,7 @@ private slots:
             QVERIFY(store.SetKeyValue(HKCU, kSettings, QString::number(i),
                                       "x\"\n\\" + QString::number(i)));
         QVERIFY(store.DeleteKeyValue(HKCU, kSettings, "0"));
-        QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg"}));
+        QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
     }
 
     void unusableFolderFailsQuietly() {
