@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <memory>
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr std::size_t kMaxQueued = 64;
 constexpr int kWatchMs = 250;
 constexpr int kQuitGracePolls = 3000 / kWatchMs;
 constexpr int kDestroyGraceMs = 2000;
+constexpr int kPageEnableWaitMs = 2000;
 
 // The address as the browser's address bar would take it: one without a
 // scheme (www.example.com) gets http://.
@@ -34,7 +36,11 @@ ChromiumBrowser::ChromiumBrowser(std::unique_ptr<ChromiumProcess> process, QObje
     connect(&processWatch_, &QTimer::timeout, this, &ChromiumBrowser::pollProcess);
     processWatch_.start(kWatchMs);
     // Existing pages and every later one are announced as targetCreated.
-    send(QStringLiteral("Target.setDiscoverTargets"), {{QStringLiteral("discover"), true}});
+    // Sent from the event loop, so a browser that is gone at once is
+    // reported to whoever is listening by then.
+    QTimer::singleShot(0, this, [this] {
+        send(QStringLiteral("Target.setDiscoverTargets"), {{QStringLiteral("discover"), true}});
+    });
 }
 
 ChromiumBrowser::~ChromiumBrowser() {
@@ -175,17 +181,28 @@ void ChromiumBrowser::attachTo(const QString& targetId) {
 
 void ChromiumBrowser::onAttached(const QString& sessionId) {
     sessionId_ = sessionId;
-    phase_ = Phase::Attached;
-    send(QStringLiteral("Page.enable"), {}, {}, true);
-    // Whatever was asked for while the browser started goes out in order.
-    std::deque<Queued> waiting;
-    waiting.swap(queue_);
-    for (const Queued& item : waiting)
-        perform(item);
-    // A new browser counts as hidden until told otherwise.
-    if (!visibilitySet_)
-        perform({Command::Hide, {}});
-    emit attached();
+    // Page events (the load of our own navigations) are switched on before
+    // anything is sent to the page; a browser that does not confirm in time
+    // gets the commands anyway.
+    auto done = std::make_shared<bool>(false);
+    auto ready = [this, sessionId, done] {
+        if (*done || phase_ == Phase::Closed || sessionId != sessionId_)
+            return;
+        *done = true;
+        phase_ = Phase::Attached;
+        // Whatever was asked for while the browser started goes out in order.
+        std::deque<Queued> waiting;
+        waiting.swap(queue_);
+        for (const Queued& item : waiting)
+            perform(item);
+        // A new browser counts as hidden until told otherwise.
+        if (!visibilitySet_)
+            perform({Command::Hide, {}});
+        emit attached();
+    };
+    send(
+        QStringLiteral("Page.enable"), {}, [ready](const QJsonObject&) { ready(); }, true);
+    QTimer::singleShot(kPageEnableWaitMs, this, ready);
 }
 
 void ChromiumBrowser::lostTarget() {

@@ -1,6 +1,7 @@
 #include "browsing/DevToolsPipe.h"
 
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -13,6 +14,10 @@ namespace {
 // that never ends is no reply; past these sizes the pipe counts as broken.
 constexpr qsizetype kMaxOutgoing = 4 * 1024 * 1024;
 constexpr qsizetype kMaxIncoming = 64 * 1024 * 1024;
+
+// The messages both ways, for finding out what a browser did; off unless
+// switched on with QT_LOGGING_RULES="tavrin.devtools.debug=true".
+Q_LOGGING_CATEGORY(lcDevTools, "tavrin.devtools", QtWarningMsg)
 
 } // namespace
 
@@ -39,7 +44,9 @@ DevToolsPipe::~DevToolsPipe() {
 bool DevToolsPipe::send(const QJsonObject& message) {
     if (!open_)
         return false;
-    outgoing_ += QJsonDocument(message).toJson(QJsonDocument::Compact);
+    const QByteArray text = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    qCDebug(lcDevTools) << "->" << text;
+    outgoing_ += text;
     outgoing_ += '\0';
     if (outgoing_.size() > kMaxOutgoing) {
         fail();
@@ -108,6 +115,7 @@ void DevToolsPipe::readAvailable() {
     while (alive && open_ && (end = incoming_.indexOf('\0')) >= 0) {
         const QByteArray text = incoming_.left(end);
         incoming_.remove(0, end + 1);
+        qCDebug(lcDevTools) << "<-" << text.left(500);
         const QJsonDocument document = QJsonDocument::fromJson(text);
         if (document.isObject())
             emit messageReceived(document.object());
