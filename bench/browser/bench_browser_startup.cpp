@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -28,7 +29,8 @@ public:
                     if (firstRequestMs_ < 0)
                         firstRequestMs_ = clock_.elapsed();
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
-                                  "Connection: close\r\nContent-Length: 44\r\n\r\n"
+                                  "Cache-Control: no-store\r\nConnection: close\r\n"
+                                  "Content-Length: 44\r\n\r\n"
                                   "<html><body><h1>Bench page</h1></body></html>");
                     socket->disconnectFromHost();
                 });
@@ -40,6 +42,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1/bench.html").arg(server_.serverPort());
     }
     qint64 firstRequestMs() const { return firstRequestMs_; }
+    void reset() { firstRequestMs_ = -1; }
 
 private:
     QElapsedTimer& clock_;
@@ -70,6 +73,64 @@ private:
     qint64 worstNs_ = 0;
 };
 
+// One start of the browser, as the rotation's first due site makes it:
+// create, navigate, show; measured until the page is up in a shown window.
+void measureStart(const char* label, ChromiumBrowserFactory& factory, PageServer& server,
+                  QElapsedTimer& clock) {
+    StallMeter stalls;
+    QEventLoop loop;
+    std::unique_ptr<ChromiumBrowser> browser;
+    qint64 createMs = -1, attachMs = -1, loadMs = -1, shownMs = -1;
+    double stallUntilAttach = -1;
+    QString state;
+    server.reset();
+
+    QTimer::singleShot(200, &loop, [&] {
+        stalls.reset();
+        clock.start();
+        browser = factory.createChromium();
+        createMs = clock.elapsed();
+        if (!browser) {
+            std::printf("No browser could be started.\n");
+            loop.exit();
+            return;
+        }
+        browser->navigate(server.url());
+        browser->setVisible(true);
+        QObject::connect(browser.get(), &ChromiumBrowser::attached, &loop, [&] {
+            attachMs = clock.elapsed();
+            stallUntilAttach = stalls.worstMs();
+        });
+        QObject::connect(browser.get(), &ChromiumBrowser::pageLoaded, &loop, [&] {
+            if (loadMs >= 0)
+                return;
+            loadMs = clock.elapsed();
+            browser->requestWindowState([&](const QString& s) {
+                state = s;
+                shownMs = clock.elapsed();
+                loop.exit();
+            });
+        });
+        QObject::connect(browser.get(), &ChromiumBrowser::closed, &loop, [&] { loop.exit(); });
+    });
+    QTimer::singleShot(30000, &loop, [&] { loop.exit(); });
+    loop.exec();
+
+    std::printf("%s\n", label);
+    std::printf("  create() returned after:               %lld ms\n", createMs);
+    std::printf("  browser attached after:                %lld ms\n", attachMs);
+    std::printf("  page requested from the server after:  %lld ms\n", server.firstRequestMs());
+    std::printf("  page loaded (load event) after:        %lld ms\n", loadMs);
+    std::printf("  window confirmed %-8s after:        %lld ms\n", qPrintable(state), shownMs);
+    std::printf("  longest event-loop stall until attach: %.1f ms\n", stallUntilAttach);
+    std::printf("  longest event-loop stall overall:      %.1f ms\n", stalls.worstMs());
+
+    QElapsedTimer closing;
+    closing.start();
+    browser.reset();
+    std::printf("  destroying the browser (it quits):     %lld ms\n", closing.elapsed());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,56 +142,16 @@ int main(int argc, char** argv) {
     QTemporaryDir profile;
     QElapsedTimer clock;
     PageServer server(clock);
-    StallMeter stalls;
     ChromiumBrowserFactory factory({QString(), profile.path() + QStringLiteral("/p"), {}});
-
-    std::unique_ptr<ChromiumBrowser> browser;
-    qint64 createMs = -1, attachMs = -1, loadMs = -1, shownMs = -1;
-    double stallUntilAttach = -1;
-
-    QTimer::singleShot(200, &app, [&] {
-        stalls.reset();
-        clock.start();
-        browser = factory.createChromium();
-        createMs = clock.elapsed();
-        if (!browser) {
-            std::printf("No browser could be started.\n");
-            app.exit(0);
-            return;
-        }
-        // What the rotation does on its first due site.
-        browser->navigate(server.url());
-        browser->setVisible(true);
-        QObject::connect(browser.get(), &ChromiumBrowser::attached, &app, [&] {
-            attachMs = clock.elapsed();
-            stallUntilAttach = stalls.worstMs();
-        });
-        QObject::connect(browser.get(), &ChromiumBrowser::pageLoaded, &app, [&] {
-            if (loadMs >= 0)
-                return;
-            loadMs = clock.elapsed();
-            browser->requestWindowState([&](const QString& state) {
-                shownMs = clock.elapsed();
-                std::printf("window state when the page had loaded: %s\n", qPrintable(state));
-                app.exit(0);
-            });
-        });
-        QObject::connect(browser.get(), &ChromiumBrowser::closed, &app, [&] { app.exit(0); });
-    });
-    QTimer::singleShot(30000, &app, [&] { app.exit(0); });
-    app.exec();
-
-    std::printf("create() returned after:               %lld ms\n", createMs);
-    std::printf("browser attached after:                %lld ms\n", attachMs);
-    std::printf("page requested from the server after:  %lld ms\n", server.firstRequestMs());
-    std::printf("page loaded (load event) after:        %lld ms\n", loadMs);
-    std::printf("window confirmed shown after:          %lld ms\n", shownMs);
-    std::printf("longest event-loop stall until attach: %.1f ms\n", stallUntilAttach);
-    std::printf("longest event-loop stall overall:      %.1f ms\n", stalls.worstMs());
-
-    QElapsedTimer closing;
-    closing.start();
-    browser.reset();
-    std::printf("destroying the browser (it quits) took: %lld ms\n", closing.elapsed());
+    {
+        // What the loop sees on this machine with no browser starting.
+        StallMeter idle;
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, [&] { loop.exit(); });
+        loop.exec();
+        std::printf("Longest event-loop stall with nothing starting: %.1f ms\n", idle.worstMs());
+    }
+    measureStart("First start, new profile:", factory, server, clock);
+    measureStart("Later start, existing profile:", factory, server, clock);
     return 0;
 }

@@ -37,7 +37,8 @@ private:
             paths << path;
         const QByteArray body = "<html><head><title>Test page</title></head><body>" +
                                 path.toHtmlEscaped().toUtf8() + "</body></html>";
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n"
+                      "Connection: close\r\n"
                       "Content-Length: " +
                       QByteArray::number(body.size()) + "\r\n\r\n" + body);
         socket->disconnectFromHost();

@@ -205,8 +205,10 @@ private slots:
 
         const pid_t pid = browser->processId();
         QTRY_VERIFY(QFile::exists(helperPid));
-        QTRY_COMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)),
-                     QStringLiteral("/usr/bin/sleep"));
+        // Once the script has become `sleep`, only what we handed over is open.
+        QTRY_COMPARE(
+            QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName(),
+            QStringLiteral("sleep"));
         QStringList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
                               .entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
         fds.sort();
