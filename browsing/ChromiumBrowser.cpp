@@ -2,7 +2,6 @@
 
 #include "browsing/DevToolsPipe.h"
 
-#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
@@ -163,15 +162,14 @@ void ChromiumBrowser::onEvent(const QString& method, const QJsonObject& params,
 
 void ChromiumBrowser::attachTo(const QString& targetId) {
     targetId_ = targetId;
-    attaching_ = true;
     send(QStringLiteral("Target.attachToTarget"),
          {{QStringLiteral("targetId"), targetId}, {QStringLiteral("flatten"), true}},
          [this, targetId](const QJsonObject& reply) {
              if (targetId != targetId_)
                  return; // that page went away meanwhile
-             attaching_ = false;
              const QString session = reply.value("result").toObject().value("sessionId").toString();
              if (session.isEmpty()) {
+                 pageTargets_.remove(targetId); // not tried again
                  lostTarget();
                  return;
              }
@@ -211,7 +209,6 @@ void ChromiumBrowser::lostTarget() {
     phase_ = Phase::Starting;
     targetId_.clear();
     sessionId_.clear();
-    attaching_ = false;
     // Carry on with another page of the browser if it has one; otherwise the
     // next page it opens is taken up when announced.
     if (!pageTargets_.isEmpty())

@@ -81,9 +81,8 @@ private:
     bool visibilitySet_ = false; // a show or hide has gone out
     QString targetId_;           // the page we drive
     QString sessionId_;          // our session on that page
-    bool attaching_ = false;
-    QSet<QString> pageTargets_; // every page the browser has
-    std::deque<Queued> queue_;  // waiting for the page to attach
+    QSet<QString> pageTargets_;  // every page the browser has
+    std::deque<Queued> queue_;   // waiting for the page to attach
     std::map<int, ReplyHandler> handlers_;
     int nextId_ = 1;
     QTimer processWatch_;

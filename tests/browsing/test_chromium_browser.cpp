@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,6 +166,38 @@ private slots:
         // The browser is reaped once it has quit.
         QTRY_VERIFY(!haveZombieChild());
         QCOMPARE(server_.paths, QStringList{"/one.html"});
+    }
+
+    // The user opens a second window and closes ours: the browser runs on,
+    // and the rotation carries on in the window that is left.
+    void carriesOnInAnotherWindow() {
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
+        QStringList ours;
+        QTRY_VERIFY(!(ours = mappedWindowsOf(browser->processId())).isEmpty());
+
+        // A second start on the same profile hands its page to the running
+        // browser, which opens it in a new window.
+        QStringList arguments = chromiumArguments(profile_, geteuid() == 0);
+        arguments.removeAll(QStringLiteral("--remote-debugging-pipe"));
+        arguments.last() = QStringLiteral("--new-window");
+        arguments << server_.url("/other.html");
+        QCOMPARE(QProcess::execute(findChromiumBinary(), arguments), 0);
+        QTRY_VERIFY(server_.paths.contains(QStringLiteral("/other.html")));
+        QTRY_COMPARE(mappedWindowsOf(browser->processId()).size(), 2);
+
+        QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", ours.first()}), 0);
+        QTRY_COMPARE(mappedWindowsOf(browser->processId()).size(), 1);
+        QVERIFY(browser->visible().has_value());
+
+        NavigateNext(state_, factory, server_.url("/hidden.html"));
+        NavigateNext(state_, factory, server_.url("/two.html"));
+        QTRY_VERIFY(server_.paths.contains(QStringLiteral("/two.html")));
+        QVERIFY(!server_.paths.contains(QStringLiteral("/hidden.html")));
+        QTRY_COMPARE(windowState(*browser), QStringLiteral("normal"));
     }
 
     // Dropping the browser (the program ends) makes it quit.
