@@ -11,7 +11,7 @@ packages=(build-essential cmake ninja-build pkg-config
 if [[ "${1:-}" == "--tests" ]]; then
     # X test helpers, the screen-saver extension for idle-time checks, and
     # clang's sanitizer runtime for the fuzz targets.
-    packages+=(libxss-dev wmctrl xdotool x11-utils clang libclang-rt-14-dev python3)
+    packages+=(libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-14-dev python3)
 fi
 
 missing=()
