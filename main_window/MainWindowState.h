@@ -12,13 +12,13 @@ class dlgEditSites;
 // schedule and the parameter fields. Created zeroed with the window; the
 // start-up sequence sets the start values. Nothing keeps a copy of it.
 struct MainWindowState {
-    std::int16_t StepX = 0;        // pixels per move, horizontal (negative = left)
-    std::int16_t StepY = 0;        // pixels per move, vertical (negative = up)
-    std::int32_t DelayTicks = 0;   // delay between moves, in 100-ms ticks
-    double ExtraDelay = 0;         // random extra wait, in ticks
-    double MouseSpeed = 0;         // pixels per move
-    double RandomizeLevel = 0;     // 0 to 1000
-    double BrowseTime = 0;         // seconds per site; -1 = browsing off
+    std::int16_t StepX = 0;      // pixels per move, horizontal (negative = left)
+    std::int16_t StepY = 0;      // pixels per move, vertical (negative = up)
+    std::int32_t DelayTicks = 0; // delay between moves, in 100-ms ticks
+    double ExtraDelay = 0;       // random extra wait, in ticks
+    double MouseSpeed = 0;       // pixels per move
+    double RandomizeLevel = 0;   // 0 to 1000
+    double BrowseTime = 0;       // seconds per site; -1 = browsing off
     bool MoverRestartPending = false;
     double PauseSeconds = 0;       // schedule: pause length, seconds
     double WorkSeconds = 0;        // schedule: work length, seconds

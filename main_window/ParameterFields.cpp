@@ -12,7 +12,9 @@ namespace ParameterFields {
 namespace {
 constexpr int kMoverIntervalMs = 100;
 
-QString delayText(const MainWindowState& s) { return NumberText::format(s.DelayTicks * 0.1); }
+QString delayText(const MainWindowState& s) {
+    return NumberText::format(s.DelayTicks * 0.1);
+}
 } // namespace
 
 FieldOutcome edDelay_Change(const QString& text, MainWindowState& s, TimerPort& tmMover) {
@@ -80,7 +82,9 @@ QString udSpeed_Click(MainWindowState& s, bool up) {
     return text;
 }
 
-void speedArrowSetStep(MainWindowState& s) { s.StepX = roundToInt16(s.MouseSpeed); }
+void speedArrowSetStep(MainWindowState& s) {
+    s.StepX = roundToInt16(s.MouseSpeed);
+}
 
 std::optional<QString> BrowseArrows::click(bool up) {
     const int next = qBound(Minimum, up ? value + 1 : value - 1, Maximum);

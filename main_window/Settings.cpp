@@ -17,8 +17,8 @@ QString readSetting(CWinReestr& store, Str::Id name) {
 }
 
 void writeSetting(CWinReestr& store, Str::Id name, const QString& text) {
-    store.SetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey),
-                      loadString(name), text);
+    store.SetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey), loadString(name),
+                      text);
 }
 
 template <typename Field> void loadInto(CWinReestr& store, Str::Id name, Field& field) {
@@ -48,7 +48,8 @@ void SaveSettings(const MainWindowState& s) {
     writeSetting(store, Str::ValueBrowseTime, NumberText::format(s.BrowseTime));
 }
 
-void ReadScreenSize(MainWindowState& s, const std::function<std::optional<QSize>()>& primaryScreen) {
+void ReadScreenSize(MainWindowState& s,
+                    const std::function<std::optional<QSize>()>& primaryScreen) {
     CWinReestr store;
     QString text;
     store.GetKeyValue(CWinReestr::HKEY_CURRENT_CONFIG, loadString(Str::DisplayKey),

@@ -2,9 +2,9 @@
 
 #include "about/frmAbout.h"
 #include "browsing/ChromiumBrowserFactory.h"
+#include "browsing/DefaultSites.h"
 #include "browsing/SiteListStore.h"
 #include "browsing/SiteRotation.h"
-#include "browsing/DefaultSites.h"
 #include "browsing/editor/dlgEditSites.h"
 #include "common/AppInfo.h"
 #include "common/FieldBinding.h"
@@ -13,6 +13,7 @@
 #include "common/StringTable.h"
 #include "main_window/LocalPages.h"
 #include "main_window/Settings.h"
+#include "main_window/StartDefaults.h"
 #include "motion/MouseMoveRestart.h"
 #include "motion/MoverTick.h"
 #include "platform/X11Cursor.h"
@@ -108,17 +109,7 @@ frmMain::~frmMain() = default;
 // Start-up. Each step stands on its own: what cannot be read keeps its default.
 void frmMain::Form_Load() {
     // 1. Defaults.
-    s_.DelayTicks = 1;
-    s_.MouseSpeed = 3;
-    s_.RandomizeLevel = 200;
-    s_.BrowseTime = 10;
-    s_.StepX = 1;
-    s_.StepY = 1;
-    s_.MoverRestartPending = false;
-    s_.PauseSeconds = 60;
-    s_.WorkSeconds = 60;
-    s_.MoverTicks = 1;
-    s_.PhaseSeconds = 1;
+    SetStartDefaults(s_);
     // 2. Stored parameters.
     Settings::LoadSettings(s_);
     // 3. Start page.
@@ -162,15 +153,21 @@ void frmMain::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void frmMain::readScreenSize() { Settings::ReadScreenSize(s_, primaryScreenSize); }
+void frmMain::readScreenSize() {
+    Settings::ReadScreenSize(s_, primaryScreenSize);
+}
 
 void frmMain::showPage(int pageId) {
     shownPage_ = localPageAddress(QCoreApplication::applicationDirPath(), Str::Id(pageId));
     ui_->wbMain->setSource(QUrl(shownPage_));
 }
 
-void frmMain::ShowStartPage() { showPage(Str::StartPage); }
-void frmMain::ShowRunPage() { showPage(Str::RunPage); }
+void frmMain::ShowStartPage() {
+    showPage(Str::StartPage);
+}
+void frmMain::ShowRunPage() {
+    showPage(Str::RunPage);
+}
 
 // The Start/Stop toggle: the mover timer itself says whether we run.
 void frmMain::cbStart_Click() {
@@ -298,7 +295,9 @@ void frmMain::tbToolbar_ButtonClick(const QString& key) {
         EditSites();
 }
 
-void frmMain::SetUpTimer() { ::SetUpTimer(s_, *this); }
+void frmMain::SetUpTimer() {
+    ::SetUpTimer(s_, *this);
+}
 
 TimerDialogPort& frmMain::timerDialog() {
     if (!timerDialog_)
@@ -306,13 +305,16 @@ TimerDialogPort& frmMain::timerDialog() {
     return *timerDialog_;
 }
 
-void frmMain::setStartToolTip(const QString& tip) { ui_->cbStart->setToolTip(tip); }
+void frmMain::setStartToolTip(const QString& tip) {
+    ui_->cbStart->setToolTip(tip);
+}
 
 void frmMain::EditSites() {
     if (!s_.SitesEditor) {
         s_.SitesEditor = new dlgEditSites(this);
-        connect(s_.SitesEditor, &dlgEditSites::ResetSites, this,
-                [](QStringList& sites) { SetDefaultSites(sites); }, Qt::DirectConnection);
+        connect(
+            s_.SitesEditor, &dlgEditSites::ResetSites, this,
+            [](QStringList& sites) { SetDefaultSites(sites); }, Qt::DirectConnection);
     }
     s_.SitesEditor->setSites(s_.SiteList);
     s_.SitesEditor->exec();
@@ -328,10 +330,9 @@ void frmMain::setHint(const QString& text) {
 }
 
 void frmMain::watchForHints() {
-    QList<QWidget*> watched{ui_->cbStart,      ui_->cbMinimize,   ui_->edDelay,
-                            ui_->udDelay,      ui_->edSpeed,      ui_->udSpeed,
-                            ui_->edBrowseTime, ui_->udBrowseTime, ui_->slRandomize,
-                            ui_->tbToolbar,    ui_->lblPageTime};
+    QList<QWidget*> watched{ui_->cbStart,     ui_->cbMinimize, ui_->edDelay,      ui_->udDelay,
+                            ui_->edSpeed,     ui_->udSpeed,    ui_->edBrowseTime, ui_->udBrowseTime,
+                            ui_->slRandomize, ui_->tbToolbar,  ui_->lblPageTime};
     for (UpDownArrows* arrows : {ui_->udDelay, ui_->udSpeed, ui_->udBrowseTime})
         watched << arrows->upButton() << arrows->downButton();
     for (QAction* action : ui_->tbToolbar->actions())
@@ -374,7 +375,8 @@ void frmMain::hintFor(QObject* control, QEvent* event) {
     // An arrow button speaks for its pair, a toolbar button for its toolbar.
     QWidget* owner = widget;
     if (widget->parentWidget() == ui_->tbToolbar || widget == ui_->tbToolbar) {
-        const QPoint p = widget->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
+        const QPoint p =
+            widget->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
         toolbarHint(ui_->tbToolbar->mapFrom(this, p).x());
         return;
     }

@@ -1,5 +1,6 @@
 // The main window under the offscreen platform, with a real store file in a
 // private config folder and fakes only behind the pointer and browser ports.
+#include "StoredSettings.h"
 #include "main_window/frmMain.h"
 #include "store/CWinReestr.h"
 #include "ui_frmMain.h"
@@ -12,7 +13,6 @@
 #include <QtTest>
 
 namespace {
-const QString kKey = QStringLiteral("Software\\Kelboro\\Tavrin\\Settings");
 
 class FakeCursor : public CursorPort {
 public:
@@ -42,15 +42,8 @@ frmMain::Platform fakes() {
     return p;
 }
 
-void store(const QString& name, const QString& text) {
-    QVERIFY(CWinReestr().SetKeyValue(CWinReestr::HKEY_CURRENT_USER, kKey, name, text));
-}
-
-QString stored(const QString& name) {
-    QString text;
-    CWinReestr().GetKeyValue(CWinReestr::HKEY_CURRENT_USER, kKey, name, text);
-    return text;
-}
+const auto store = StoredSettings::put;
+const auto stored = StoredSettings::get;
 
 void moveOver(QWidget* w, QPoint at = {-1, -1}) {
     if (at.x() < 0)
@@ -249,17 +242,28 @@ private slots:
     void hints_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("start") << "cbStart" << "Start TAVRIN";
-        QTest::newRow("minimize") << "cbMinimize" << "MINIMIZE Tavrin";
-        QTest::newRow("delay") << "edDelay" << "TIME delay (sec.)";
-        QTest::newRow("delay arrows") << "udDelay" << "TIME delay (sec.)";
-        QTest::newRow("speed") << "edSpeed" << "MOUSE speed (px.)";
-        QTest::newRow("speed arrows") << "udSpeed" << "MOUSE speed (px.)";
-        QTest::newRow("browse") << "edBrowseTime" << "Web browsing speed (0 - disabled)";
-        QTest::newRow("browse arrows") << "udBrowseTime" << "Web browsing speed (0 - disabled)";
-        QTest::newRow("slider") << "slRandomize" << "RANDOMIZE parameter (0-1.000)";
-        QTest::newRow("label without rule") << "lblSpeed" << "Press START button ";
-        QTest::newRow("pane without rule") << "wbMain" << "Press START button ";
+        QTest::newRow("start") << "cbStart"
+                               << "Start TAVRIN";
+        QTest::newRow("minimize") << "cbMinimize"
+                                  << "MINIMIZE Tavrin";
+        QTest::newRow("delay") << "edDelay"
+                               << "TIME delay (sec.)";
+        QTest::newRow("delay arrows") << "udDelay"
+                                      << "TIME delay (sec.)";
+        QTest::newRow("speed") << "edSpeed"
+                               << "MOUSE speed (px.)";
+        QTest::newRow("speed arrows") << "udSpeed"
+                                      << "MOUSE speed (px.)";
+        QTest::newRow("browse") << "edBrowseTime"
+                                << "Web browsing speed (0 - disabled)";
+        QTest::newRow("browse arrows") << "udBrowseTime"
+                                       << "Web browsing speed (0 - disabled)";
+        QTest::newRow("slider") << "slRandomize"
+                                << "RANDOMIZE parameter (0-1.000)";
+        QTest::newRow("label without rule") << "lblSpeed"
+                                            << "Press START button ";
+        QTest::newRow("pane without rule") << "wbMain"
+                                           << "Press START button ";
     }
     void hints() {
         QFETCH(QString, control);
@@ -327,11 +331,16 @@ private slots:
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("opened");
-        QTest::newRow("i on Start") << "cbStart" << "i" << 1;
-        QTest::newRow("I on Start") << "cbStart" << "I" << 0;
-        QTest::newRow("a on the window") << "slRandomize" << "a" << 1;
-        QTest::newRow("A on the window") << "slRandomize" << "A" << 0;
-        QTest::newRow("a typed into a field") << "edDelay" << "a" << 0;
+        QTest::newRow("i on Start") << "cbStart"
+                                    << "i" << 1;
+        QTest::newRow("I on Start") << "cbStart"
+                                    << "I" << 0;
+        QTest::newRow("a on the window") << "slRandomize"
+                                         << "a" << 1;
+        QTest::newRow("A on the window") << "slRandomize"
+                                         << "A" << 0;
+        QTest::newRow("a typed into a field") << "edDelay"
+                                              << "a" << 0;
     }
     void shortcutsOpenTheAboutBox() {
         QFETCH(QString, where);

@@ -2,6 +2,7 @@
 // back into a field causes played out the way the window does it.
 #include "FakeTimer.h"
 #include "main_window/ParameterFields.h"
+#include "main_window/StartDefaults.h"
 
 #include <QtTest>
 
@@ -10,12 +11,7 @@ using namespace ParameterFields;
 namespace {
 MainWindowState defaults() {
     MainWindowState s;
-    s.DelayTicks = 1;
-    s.MouseSpeed = 3;
-    s.RandomizeLevel = 200;
-    s.BrowseTime = 10;
-    s.StepX = 1;
-    s.StepY = 1;
+    SetStartDefaults(s);
     return s;
 }
 
@@ -58,8 +54,8 @@ private slots:
         QTest::newRow("letter brings back last") << 2 << "0.25x" << 2 << "0.2" << false;
         QTest::newRow("empty brings back last") << 25 << "" << 25 << "2.5" << false;
         QTest::newRow("beyond 32 bits is not a number") << 7 << "1e9" << 7 << "0.7" << false;
-        QTest::newRow("largest that fits") << 7 << "214748364.7" << 2147483647 << "214748364.7"
-                                           << false;
+        QTest::newRow("largest that fits")
+            << 7 << "214748364.7" << 2147483647 << "214748364.7" << false;
     }
     void delay() {
         QFETCH(int, ticksBefore);
@@ -144,7 +140,8 @@ private slots:
     void delayArrows() {
         MainWindowState s = defaults();
         FakeTimer mover;
-        Field f{QStringLiteral("0.1"), [&](const QString& t) { return edDelay_Change(t, s, mover); }};
+        Field f{QStringLiteral("0.1"),
+                [&](const QString& t) { return edDelay_Change(t, s, mover); }};
         f.set(udDelay_Click(s, false));
         QCOMPARE(s.DelayTicks, 1);
         QCOMPARE(f.text, QStringLiteral("0.1"));
@@ -205,7 +202,8 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         MainWindowState s = defaults();
         FakeTimer mover;
-        Field delay{QStringLiteral("?"), [&](const QString& t) { return edDelay_Change(t, s, mover); }};
+        Field delay{QStringLiteral("?"),
+                    [&](const QString& t) { return edDelay_Change(t, s, mover); }};
         delay.set(QStringLiteral("2,5"));
         QCOMPARE(s.DelayTicks, 25);
         delay.set(QStringLiteral("x"));

@@ -1,33 +1,24 @@
 // The stored parameters and the screen size, on a real store file in a
 // private config folder.
+#include "StoredSettings.h"
 #include "common/StringTable.h"
 #include "main_window/Settings.h"
+#include "main_window/StartDefaults.h"
 #include "store/CWinReestr.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-const QString kKey = QStringLiteral("Software\\Kelboro\\Tavrin\\Settings");
 
 MainWindowState defaults() {
     MainWindowState s;
-    s.DelayTicks = 1;
-    s.MouseSpeed = 3;
-    s.RandomizeLevel = 200;
-    s.BrowseTime = 10;
+    SetStartDefaults(s);
     return s;
 }
 
-void store(const QString& name, const QString& text) {
-    QVERIFY(CWinReestr().SetKeyValue(CWinReestr::HKEY_CURRENT_USER, kKey, name, text));
-}
-
-QString stored(const QString& name) {
-    QString text;
-    CWinReestr().GetKeyValue(CWinReestr::HKEY_CURRENT_USER, kKey, name, text);
-    return text;
-}
+const auto store = StoredSettings::put;
+const auto stored = StoredSettings::get;
 } // namespace
 
 class TestSettings : public QObject {
