@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tavrin needs (only those missing) and builds it
-# into build/. Usage: scripts/setup.sh [--tests]
+# into build/: the program alone, or with --tests everything.
+# Usage: scripts/setup.sh [--tests]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,4 +28,8 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+if [[ "${1:-}" == "--tests" ]]; then
+    cmake --build build
+else
+    cmake --build build --target tavrin
+fi
