@@ -27,7 +27,8 @@ public:
         ++moves;
         return true;
     }
-    bool available() const override { return true; }
+    bool reachable = true;
+    bool available() const override { return reachable; }
 };
 
 class NoBrowsers : public BrowserFactory {
@@ -355,6 +356,16 @@ private slots:
         target->setFocus();
         QTest::keyClicks(target, key);
         QCOMPARE(count, opened);
+    }
+
+    void withoutAnXServerStartSaysSo() {
+        frmMain::Platform p = fakes();
+        static_cast<FakeCursor*>(p.cursor.get())->reachable = false;
+        frmMain w(std::move(p));
+        w.cbStart_Click();
+        QVERIFY(w.moverTimer().isActive()); // Start still runs
+        QCOMPARE(w.ui().lblTop->text(),
+                 QStringLiteral("The cursor cannot be moved here: no X11 display."));
     }
 
     void minimizeButton() {
