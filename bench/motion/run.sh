@@ -96,6 +96,16 @@ cpu_ticks() {
     set -- $s
     echo $((${12} + ${13} + ${14} + ${15}))
 }
+# CPU time of all threads of a running process, in nanoseconds (scheduler
+# accounting, far finer than clock ticks).
+cpu_ns() {
+    local total=0 t run
+    for t in /proc/"$1"/task/*/schedstat; do
+        read -r run _ <"$t" || continue
+        total=$((total + run))
+    done
+    echo "$total"
+}
 peak_rss_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 now() { echo "$EPOCHREALTIME"; }
 # CPU percentage of one core: ticks over seconds.
@@ -140,13 +150,14 @@ sleep 1 # the first moves; the figures start once the motion runs
 WATCH=$!
 for _ in $(seq 200); do grep -q ready "$WORK/watch.out" 2>/dev/null && break; sleep 0.01; done
 T0="$(now)"
-C0="$(cpu_ticks "$PID")"
+C0="$(cpu_ns "$PID")"
 sleep "$DURATION"
-C1="$(cpu_ticks "$PID")" || die "the program ended during the measurement"
+kill -0 "$PID" 2>/dev/null || die "the program ended during the measurement"
+C1="$(cpu_ns "$PID")"
 T1="$(now)"
 wait "$WATCH" || true
 PROG_SECONDS="$(awk -v a="$T0" -v b="$T1" 'BEGIN { print b - a }')"
-PROG_CPU="$(cpu_percent $((C1 - C0)) "$PROG_SECONDS")"
+PROG_CPU="$(awk -v n=$((C1 - C0)) -v s="$PROG_SECONDS" 'BEGIN { printf "%.3f", n / 1e9 / s * 100 }')"
 PROG_RSS="$(peak_rss_kib "$PID")"
 read -r MOVES D200_MED D200_P95 D200_MAX DT_MED DT_P95 DT_MAX TICKS < <(interval_stats "$WORK/moves") || true
 kill -TERM -- "-$PID" 2>/dev/null || true
@@ -215,4 +226,5 @@ row "Shell loop: moves seen, p95 dev. from 200 ms" "${LOOP_MOVES:-0}, ${LOOP_P95
 echo
 echo "While RANDOMIZE is above 0 the random extra wait makes some intervals 300 ms"
 echo "or more by design; the deviation from whole ticks shows the timer's accuracy."
-echo "CPU figures count 1/$CLK_TCK-s clock ticks: +-$(cpu_percent 1 "$PROG_SECONDS") % over this run."
+echo "Tavrin's CPU comes from the scheduler's per-thread accounting (ns); the shell"
+echo "loop's counts 1/$CLK_TCK-s clock ticks of its waited-for children: +-$(cpu_percent 1 "$LOOP_SECONDS") %."
