@@ -86,9 +86,8 @@ private slots:
         QVERIFY(w.shownPage().startsWith(QStringLiteral("file://")));
         QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/start.html")));
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(ui.cbStart->hasFocus() || QApplication::focusWidget() == nullptr ||
-                w.focusWidget() == ui.cbStart);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.cbStart));
     }
 
     void storedValuesAreCorrectedByTheFields() {
