@@ -38,6 +38,17 @@ namespace {
 constexpr int kMoverIntervalMs = 100;
 constexpr int kSecondMs = 1000;
 
+// Lets a label run right up to `maxWidth` and, if its text is wider still
+// with the user's font, shrinks its face a little so nothing is cut off.
+void fitLabelLeftOf(QLabel* label, int maxWidth) {
+    QFont f = label->font();
+    const auto textWidth = [&] { return QFontMetrics(f).horizontalAdvance(label->text()); };
+    while (textWidth() > maxWidth && f.pointSizeF() > 6.5)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    label->setFont(f);
+    label->resize(qBound(label->width(), textWidth() + 1, maxWidth), label->height());
+}
+
 // The primary screen's size in device pixels, when a screen is known.
 std::optional<QSize> primaryScreenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -73,8 +84,7 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     small.setPointSizeF(8);
     setFont(small);
     for (QLabel* label : {ui_->lblDelayTime, ui_->lblSpeed, ui_->lblPageTime})
-        label->resize(qMax(label->width(), qMin(label->sizeHint().width(), ui_->wbMain->x() - 1)),
-                      label->height());
+        fitLabelLeftOf(label, ui_->wbMain->x() - 1);
 
     QFont hintFont = ui_->lblTop->font();
     hintFont.setBold(true);
