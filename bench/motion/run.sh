@@ -27,6 +27,7 @@ HELPERS=""
 BROWSING=off
 RANDOMIZE=""
 BARE_SECONDS=5
+TICK_SECONDS=20
 
 while (($#)); do
     case "$1" in
@@ -196,6 +197,21 @@ PIDS_TO_END=("-$BARE_PID" "${PIDS_TO_END[@]}")
 sleep "$BARE_SECONDS"
 BARE_RSS="$(peak_rss_kib "$BARE_PID")"
 kill -TERM -- "-$BARE_PID" 2>/dev/null || true
+read -r TEXT_PID _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_window" --text)
+PIDS_TO_END=("-$TEXT_PID" "${PIDS_TO_END[@]}")
+sleep "$BARE_SECONDS"
+TEXT_RSS="$(peak_rss_kib "$TEXT_PID")"
+kill -TERM -- "-$TEXT_PID" 2>/dev/null || true
+read -r TICK_PID _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_window" --timer)
+PIDS_TO_END=("-$TICK_PID" "${PIDS_TO_END[@]}")
+sleep 1
+T0="$(now)"
+C0="$(cpu_ns "$TICK_PID")"
+sleep "$TICK_SECONDS"
+C1="$(cpu_ns "$TICK_PID")"
+T1="$(now)"
+kill -TERM -- "-$TICK_PID" 2>/dev/null || true
+TICK_CPU="$(awk -v n=$((C1 - C0)) -v a="$T0" -v b="$T1" 'BEGIN { printf "%.3f", n / 1e9 / (b - a) * 100 }')"
 
 # --- the table -----------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "inf" }'; }
@@ -208,9 +224,13 @@ row "----------------------------------------------" "--------------------------
 row "CPU of Tavrin while moving (% of one core)" "$PROG_CPU %" "<= 0.25 %"
 row "CPU of the xdotool shell loop" "$LOOP_CPU %"
 row "CPU ratio, shell loop / Tavrin" "$(ratio "$LOOP_CPU" "$PROG_CPU") x" ">= 30 x"
+row "CPU of a bare Qt window ticking every 100 ms" "$TICK_CPU %"
+row "CPU ratio, shell loop / that bare tick" "$(ratio "$LOOP_CPU" "$TICK_CPU") x"
 row "Peak RSS of Tavrin (VmHWM)" "$(mib "$PROG_RSS") MiB"
 row "Peak RSS of a bare Qt Widgets window" "$(mib "$BARE_RSS") MiB"
 row "RSS ratio, Tavrin / bare window" "$(ratio2 "$PROG_RSS" "$BARE_RSS")" "<= 1.25"
+row "Peak RSS of a Qt window with one text label" "$(mib "$TEXT_RSS") MiB"
+row "RSS ratio, Tavrin / text-label window" "$(ratio2 "$PROG_RSS" "$TEXT_RSS")"
 row "Peak RSS of the loop: shell / largest process" "$(mib "$LOOP_SHELL_RSS") / $(mib "$LOOP_TREE_RSS") MiB"
 row "Exec to main window shown" "$SHOWN_MS ms"
 row "Exec to bare window shown" "$BARE_SHOWN_MS ms"
