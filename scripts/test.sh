@@ -7,9 +7,10 @@ scripts/setup.sh --tests
 source scripts/xsession.sh
 start_virtual_display
 echo "Tests use a virtual X server at DISPLAY=$DISPLAY."
-# A private config home so no test touches the user's own settings.
-export XDG_CONFIG_HOME="$(mktemp -d)"
-trap 'rm -rf "$XDG_CONFIG_HOME"; kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
+# Private config and cache homes so no test touches the user's own settings
+# or browser profile.
+export XDG_CONFIG_HOME="$(mktemp -d)" XDG_CACHE_HOME="$(mktemp -d)"
+trap 'rm -rf "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"; kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
 if [[ -x scripts/fuzz.sh ]]; then
     scripts/fuzz.sh
 fi
