@@ -10,25 +10,25 @@
 namespace {
 
 // The text helpers keep positions in 16 bits and refuse a longer text, so a
-// longer stored list has its counts read from a short window instead.
+// longer stored list has each record cut off its front by hand instead.
 constexpr qsizetype kHelperTextLimit = 32757;
-// The longest count prefix that can be valid: "-32768/".
-constexpr qsizetype kCountWindow = 7;
 
 // Takes one record from the front of a text too long for GetString: the
-// helper reads the count, the entry is then taken by its length. Throws the
-// helper's errors for a malformed record; `last` is set when the text holds
-// no "/" at all, which reads as one empty entry that ends the list.
+// helper reads the count (everything before the first "/", as it would), the
+// entry is then taken by its length. Throws the helper's errors for a
+// malformed record; `last` is set when the text holds no "/" at all, which
+// reads as one empty entry that ends the list.
 QString takeLongRecord(CCommon& common, QString& rest, bool& last) {
-    if (!rest.left(kCountWindow).contains(u'/')) {
-        if (rest.contains(u'/'))
-            throw OverflowError("count prefix too long");
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash < 0) {
         last = true;
         return QString();
     }
-    QString head = rest.left(kCountWindow);
+    const qsizetype prefix = slash + 1;
+    if (prefix > kHelperTextLimit)
+        throw OverflowError("count prefix too long");
+    QString head = rest.left(prefix);
     const std::int16_t count = common.GetInt(head);
-    const qsizetype prefix = kCountWindow - head.size();
     if (count < 0 || count > rest.size() - prefix)
         throw InvalidArgumentError("count does not fit the text that is left");
     QString entry = rest.mid(prefix, count);

@@ -80,7 +80,11 @@ bool CWinReestr::DeleteKeyValue(std::int32_t KeyRoot, const QString& KeyName,
     // The machine's keys are read-only: nothing there can be deleted.
     if (!location->writable)
         return false;
-    return StoreFile(location->filePath).update([&](RegDocument& doc) {
+    // Look before locking: a missing key needs no lock, no folder, no file.
+    const StoreFile file(location->filePath);
+    if (const auto doc = file.read(); !doc || !doc->keyExists(KeyName))
+        return true;
+    return file.update([&](RegDocument& doc) {
         if (!doc.keyExists(KeyName))
             return Change::Keep;
         RegKey* key = doc.findKey(KeyName);

@@ -135,6 +135,8 @@ private slots:
         QTest::newRow("long list, then a count not a number")
             << StoredSitesText(longList) + "12x/abc" << longList;
         QTest::newRow("long text without a slash") << QString(40000, u'a') << QStringList{""};
+        QTest::newRow("long list after a zero-padded count")
+            << "00000003/abc" + StoredSitesText(longList) << QStringList{"abc"} + longList;
     }
     void load() {
         QFETCH(QString, stored);

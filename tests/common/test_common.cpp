@@ -37,14 +37,22 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("c");
         QTest::addColumn<QString>("de");
-        QTest::newRow("tenth") << 0.1 << "0.1" << "0,1";
-        QTest::newRow("three tenths") << 3 * 0.1 << "0.3" << "0,3";
-        QTest::newRow("whole") << 10.0 << "10" << "10";
-        QTest::newRow("negative") << -1.0 << "-1" << "-1";
-        QTest::newRow("negative zero") << -0.0 << "0" << "0";
-        QTest::newRow("no group separator") << 123456789.0 << "123456789" << "123456789";
-        QTest::newRow("thousandth") << 0.001 << "0.001" << "0,001";
-        QTest::newRow("0.101") << 0.001 + 0.1 << "0.101" << "0,101";
+        QTest::newRow("tenth") << 0.1 << "0.1"
+                               << "0,1";
+        QTest::newRow("three tenths") << 3 * 0.1 << "0.3"
+                                      << "0,3";
+        QTest::newRow("whole") << 10.0 << "10"
+                               << "10";
+        QTest::newRow("negative") << -1.0 << "-1"
+                                  << "-1";
+        QTest::newRow("negative zero") << -0.0 << "0"
+                                       << "0";
+        QTest::newRow("no group separator") << 123456789.0 << "123456789"
+                                            << "123456789";
+        QTest::newRow("thousandth") << 0.001 << "0.001"
+                                    << "0,001";
+        QTest::newRow("0.101") << 0.001 + 0.1 << "0.101"
+                               << "0,101";
     }
     void formatting() {
         QFETCH(double, value);
@@ -59,17 +67,28 @@ private slots:
         QTest::addColumn<QString>("localeName");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<double>("value");
-        QTest::newRow("plain") << "0.25" << "C" << true << 0.25;
-        QTest::newRow("blanks") << "  3 " << "C" << true << 3.0;
-        QTest::newRow("exponent") << "1e2" << "C" << true << 100.0;
-        QTest::newRow("sign") << "-4" << "C" << true << -4.0;
-        QTest::newRow("empty") << "" << "C" << false << 0.0;
-        QTest::newRow("lone sign") << "-" << "C" << false << 0.0;
-        QTest::newRow("word") << "Not use" << "C" << false << 0.0;
-        QTest::newRow("trailing letter") << "0.25x" << "C" << false << 0.0;
-        QTest::newRow("infinity") << "1e400" << "C" << false << 0.0;
-        QTest::newRow("decimal comma") << "2,5" << "de_DE" << true << 2.5;
-        QTest::newRow("point in de") << "2.5" << "de_DE" << false << 0.0; // not its decimal sign
+        QTest::newRow("plain") << "0.25"
+                               << "C" << true << 0.25;
+        QTest::newRow("blanks") << "  3 "
+                                << "C" << true << 3.0;
+        QTest::newRow("exponent") << "1e2"
+                                  << "C" << true << 100.0;
+        QTest::newRow("sign") << "-4"
+                              << "C" << true << -4.0;
+        QTest::newRow("empty") << ""
+                               << "C" << false << 0.0;
+        QTest::newRow("lone sign") << "-"
+                                   << "C" << false << 0.0;
+        QTest::newRow("word") << "Not use"
+                              << "C" << false << 0.0;
+        QTest::newRow("trailing letter") << "0.25x"
+                                         << "C" << false << 0.0;
+        QTest::newRow("infinity") << "1e400"
+                                  << "C" << false << 0.0;
+        QTest::newRow("decimal comma") << "2,5"
+                                       << "de_DE" << true << 2.5;
+        QTest::newRow("point in de") << "2.5"
+                                     << "de_DE" << false << 0.0; // not its decimal sign
     }
     void parsing() {
         QFETCH(QString, text);
@@ -95,8 +114,9 @@ private slots:
     }
 
     void stringTable() {
-        QCOMPARE(loadString(Str::SettingsKey), QStringLiteral("Software\\Kelboro\\Tavrin\\Settings"));
-        QCOMPARE(loadString(117), loadString(Str::SettingsKey));
+        QCOMPARE(loadString(Str::SettingsKey),
+                 QStringLiteral("Software\\Kelboro\\Tavrin\\Settings"));
+        QCOMPARE(Str::SettingsKey, 117); // the names keep the table's numbers
         QCOMPARE(loadString(133), QStringLiteral("Please input new site address:"));
         QVERIFY(loadString(102).isEmpty());
     }

@@ -173,6 +173,7 @@ private slots:
     void deleteKeyValue() {
         CWinReestr store;
         QVERIFY(store.DeleteKeyValue(HKCU, kSettings, "Speed")); // no key: True
+        QVERIFY(!QFileInfo::exists(QFileInfo(m_userFile).path())); // and nothing was made
         QVERIFY(store.SetKeyValue(HKCU, kSettings, "Speed", "5"));
         QVERIFY(!store.DeleteKeyValue(HKCU, kSettings, "Missing"));
         QVERIFY(store.DeleteKeyValue(HKCU, kSettings, "SPEED"));
