@@ -217,7 +217,7 @@ void frmMain::mouseMoveEvent(QMouseEvent* event) {
 void frmMain::keyPressEvent(QKeyEvent* event) {
     // Enter presses the default button wherever it arrives unused.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        ui_->cbStart->animateClick();
+        ui_->cbStart->click(); // each Enter is one press, however quick
         return;
     }
     if (event->text() == QLatin1String("a")) { // lower case only
@@ -376,7 +376,10 @@ void frmMain::hintFor(QObject* control, QEvent* event) {
     if (!widget)
         return;
     if (event->type() == QEvent::MouseButtonRelease) {
-        if (widget == ui_->lblPageTime)
+        const auto* release = static_cast<QMouseEvent*>(event);
+        // A click: the left button let go over the label itself.
+        if (widget == ui_->lblPageTime && release->button() == Qt::LeftButton &&
+            widget->rect().contains(release->position().toPoint()))
             setHint(loadString(Str::HintBrowse));
         return;
     }

@@ -200,8 +200,14 @@ private slots:
         QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/los.html")));
         QCOMPARE(w.state().ScreenWidth > 0, true);
 
-        w.ui().edDelay->setText(QStringLiteral("abc")); // brought back at once anyway
+        // Stop runs the delay and speed fields' rules once more, which read the
+        // state back from what the fields show.
+        w.state().DelayTicks = 0;
+        w.state().MouseSpeed = 4;
         QTest::mouseClick(w.ui().cbStart, Qt::LeftButton);
+        QCOMPARE(w.state().DelayTicks, 1);
+        QCOMPARE(w.ui().edSpeed->text(), QStringLiteral("3"));
+        QCOMPARE(w.state().MouseSpeed, 3.0);
         QVERIFY(!w.moverTimer().isActive());
         QVERIFY(!w.browseTimer().isActive());
         QCOMPARE(w.ui().cbStart->text(), QStringLiteral("Start"));
@@ -216,9 +222,11 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(w.ui().edSpeed, Qt::Key_Return);
-        QTRY_VERIFY(w.moverTimer().isActive()); // the button shows itself pressed first
-        QTest::keyClick(w.ui().cbStart, Qt::Key_Return);
+        QVERIFY(w.moverTimer().isActive());
+        QTest::keyClick(w.ui().edSpeed, Qt::Key_Return); // a quick second Enter is a press too
         QVERIFY(!w.moverTimer().isActive());
+        QTest::keyClick(w.ui().cbStart, Qt::Key_Return);
+        QVERIFY(w.moverTimer().isActive());
     }
 
     void mouseOverTheSurfacePostponesTheMove() {
@@ -295,6 +303,8 @@ private slots:
         moveOver(w.ui().slRandomize);
         QCOMPARE(w.hintWrites(), before + 1);
 
+        QTest::mouseClick(w.ui().lblPageTime, Qt::RightButton); // not a click
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("RANDOMIZE parameter (0-1.000)"));
         QTest::mouseClick(w.ui().lblPageTime, Qt::LeftButton);
         QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Web browsing speed (0 - disabled)"));
     }
@@ -314,12 +324,11 @@ private slots:
         // The right edge of button 1 counts as button 1.
         moveOver(bar, QPoint(b1->x() + b1->width(), 2));
         QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TIMER"));
-        moveOver(b2, QPoint(2, 2));
-        const int rightOfButton2 = b2->x() + b2->width() + 1;
-        if (rightOfButton2 < bar->width()) {
-            moveOver(bar, QPoint(rightOfButton2, 2));
-            QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Edit site list"));
-        }
+        moveOver(w.ui().cbStart); // right of button 2 the last hint stays
+        // The buttons fill the small toolbar; the rule reads X alone, so a
+        // point just past button 2 is judged the same wherever it falls.
+        moveOver(bar, QPoint(b2->x() + b2->width() + 1, 2));
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TAVRIN"));
         // A disabled Timer button still names itself.
         w.cbStart_Click();
         QVERIFY(!b1->isEnabled());
