@@ -7,6 +7,8 @@
 #include <memory>
 
 namespace {
+// The protocol's error code for a session that no longer exists.
+constexpr int kNoSuchSession = -32001;
 
 // Commands kept while the browser has not attached yet; a browser that never
 // answers must not make the queue grow for the whole run.
@@ -225,30 +227,59 @@ void ChromiumBrowser::perform(const Queued& item) {
         return;
     }
     switch (item.command) {
-    case Command::Navigate:
-        send(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), item.address}}, {}, true);
+    case Command::Navigate: {
+        const QString session = sessionId_;
+        send(
+            QStringLiteral("Page.navigate"), {{QStringLiteral("url"), item.address}},
+            [this, item, session](const QJsonObject& reply) {
+                retryIfPageWentAway(reply, session != sessionId_, item);
+            },
+            true);
         break;
+    }
     case Command::Show:
         visibilitySet_ = true;
-        applyWindowState(QStringLiteral("normal"), true);
+        applyWindowState(item, QStringLiteral("normal"), true);
         break;
     case Command::Hide:
         visibilitySet_ = true;
-        applyWindowState(QStringLiteral("minimized"), false);
+        applyWindowState(item, QStringLiteral("minimized"), false);
         break;
     }
 }
 
-void ChromiumBrowser::applyWindowState(const QString& state, bool activate) {
+// The user may close the page we drive just as a command goes out; the
+// browser then answers with an error, and we learn only afterwards that the
+// page is gone. Such a command is carried out again on the page we carry on
+// with, so no site and no show or hide is lost.
+void ChromiumBrowser::retryIfPageWentAway(const QJsonObject& reply, bool pageChanged,
+                                          const Queued& item) {
+    if (!reply.contains(QLatin1String("error")) || phase_ == Phase::Closed)
+        return;
+    if (pageChanged || phase_ != Phase::Attached) {
+        perform(item);
+        return;
+    }
+    // The browser already knows the page is gone, we do not yet: hold the
+    // command for the page we attach to next.
+    const QJsonObject error = reply.value("error").toObject();
+    if (error.value("code").toInt() == kNoSuchSession ||
+        error.value("message").toString().startsWith(QLatin1String("No target")))
+        queue_.push_back(item);
+}
+
+void ChromiumBrowser::applyWindowState(const Queued& item, const QString& state, bool activate) {
     // The page's window is looked up each time: the user may have moved the
     // tab to another window. Browser-level replies come back in order, so a
     // hide followed by a show ends shown.
     const QString target = targetId_;
     send(QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), target}},
-         [this, state, activate, target](const QJsonObject& reply) {
+         [this, item, state, activate, target](const QJsonObject& reply) {
              const QJsonValue window = reply.value("result").toObject().value("windowId");
-             if (window.isUndefined())
+             if (window.isUndefined()) {
+                 retryIfPageWentAway(reply, target != targetId_, item);
                  return;
+             }
              send(
                  QStringLiteral("Browser.setWindowBounds"),
                  {{QStringLiteral("windowId"), window},

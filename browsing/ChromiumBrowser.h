@@ -69,7 +69,8 @@ private:
     void onAttached(const QString& sessionId);
     void lostTarget();
     void perform(const Queued& item);
-    void applyWindowState(const QString& state, bool activate);
+    void applyWindowState(const Queued& item, const QString& state, bool activate);
+    void retryIfPageWentAway(const QJsonObject& reply, bool pageChanged, const Queued& item);
     void markClosed();
     void pollProcess();
 

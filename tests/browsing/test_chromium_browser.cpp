@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kStartTimeoutMs = 30000;
+// A step of a started browser; generous, since CI shares two cores.
+constexpr int kStepTimeoutMs = 15000;
 
 // Processes still running on `profile` (a zombie has no command line).
 QList<int> processesOnProfile(const QString& profile) {
@@ -62,7 +64,7 @@ QString windowState(ChromiumBrowser& browser) {
         state = s;
         answered = true;
     });
-    if (!QTest::qWaitFor([&] { return answered; }, 5000))
+    if (!QTest::qWaitFor([&] { return answered; }, kStepTimeoutMs))
         return QString();
     return state;
 }
@@ -105,26 +107,27 @@ private slots:
         // Asked before the browser had started: carried out once it attached.
         QTRY_COMPARE_WITH_TIMEOUT(server_.paths, QStringList{"/one.html"}, kStartTimeoutMs);
         QCOMPARE(browser->visible(), std::optional<bool>(true));
-        QTRY_COMPARE(windowState(*browser), QStringLiteral("normal"));
-        QTRY_COMPARE(mappedWindowsOf(browser->processId()).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("normal"), kStepTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mappedWindowsOf(browser->processId()).size(), 1, kStepTimeoutMs);
 
         NavigateNext(state_, factory, server_.url("/two.html"));
         QCOMPARE(browser->visible(), std::optional<bool>(false));
-        QTRY_COMPARE(windowState(*browser), QStringLiteral("minimized"));
-        QTRY_VERIFY(mappedWindowsOf(browser->processId()).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("minimized"),
+                                  kStepTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(mappedWindowsOf(browser->processId()).isEmpty(), kStepTimeoutMs);
 
         // Quotes and spaces reach the browser inside the JSON message intact.
         NavigateNext(state_, factory, server_.url(R"(/three.html?q="a b"&x=1)"));
-        QTRY_COMPARE(server_.paths.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.paths.size(), 2, kStepTimeoutMs);
         QCOMPARE(server_.paths.last(), QStringLiteral("/three.html?q=%22a%20b%22&x=1"));
         QCOMPARE(browser->visible(), std::optional<bool>(true));
-        QTRY_COMPARE(windowState(*browser), QStringLiteral("normal"));
-        QTRY_COMPARE(mappedWindowsOf(browser->processId()).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("normal"), kStepTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mappedWindowsOf(browser->processId()).size(), 1, kStepTimeoutMs);
 
         // An address without a scheme is taken as the address bar would.
         NavigateNext(state_, factory, server_.url("/hide.html"));
         NavigateNext(state_, factory, QStringLiteral("127.0.0.1:%1/four.html").arg(server_.port()));
-        QTRY_COMPARE(server_.paths.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.paths.size(), 3, kStepTimeoutMs);
         QCOMPARE(server_.paths.last(), QStringLiteral("/four.html"));
         QCOMPARE(state_.BrowserApp.get(), browser); // one browser for the run
     }
@@ -138,7 +141,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
         QSignalSpy closed(browser, &ChromiumBrowser::closed);
         QVERIFY(kill(browser->processId(), SIGKILL) == 0);
-        QTRY_COMPARE(browser->visible(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->visible(), std::nullopt, kStepTimeoutMs);
         QCOMPARE(closed.size(), 1);
         for (int i = 0; i < 3; ++i)
             NavigateNext(state_, factory, server_.url("/after.html"));
@@ -157,14 +160,15 @@ private slots:
         QVERIFY(browser);
         QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
         QStringList windows;
-        QTRY_VERIFY(!(windows = mappedWindowsOf(browser->processId())).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!(windows = mappedWindowsOf(browser->processId())).isEmpty(),
+                                 kStepTimeoutMs);
         QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", windows.first()}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(browser->visible(), std::nullopt, 10000);
         NavigateNext(state_, factory, server_.url("/after.html"));
         NavigateNext(state_, factory, server_.url("/after.html"));
         QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
         // The browser is reaped once it has quit.
-        QTRY_VERIFY(!haveZombieChild());
+        QTRY_VERIFY_WITH_TIMEOUT(!haveZombieChild(), kStepTimeoutMs);
         QCOMPARE(server_.paths, QStringList{"/one.html"});
     }
 
@@ -177,7 +181,8 @@ private slots:
         QVERIFY(browser);
         QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
         QStringList ours;
-        QTRY_VERIFY(!(ours = mappedWindowsOf(browser->processId())).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!(ours = mappedWindowsOf(browser->processId())).isEmpty(),
+                                 kStepTimeoutMs);
 
         // A second start on the same profile hands its page to the running
         // browser, which opens it in a new window.
@@ -186,18 +191,20 @@ private slots:
         arguments.last() = QStringLiteral("--new-window");
         arguments << server_.url("/other.html");
         QCOMPARE(QProcess::execute(findChromiumBinary(), arguments), 0);
-        QTRY_VERIFY(server_.paths.contains(QStringLiteral("/other.html")));
-        QTRY_COMPARE(mappedWindowsOf(browser->processId()).size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(server_.paths.contains(QStringLiteral("/other.html")),
+                                 kStepTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mappedWindowsOf(browser->processId()).size(), 2, kStepTimeoutMs);
 
         QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", ours.first()}), 0);
-        QTRY_COMPARE(mappedWindowsOf(browser->processId()).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(mappedWindowsOf(browser->processId()).size(), 1, kStepTimeoutMs);
         QVERIFY(browser->visible().has_value());
 
         NavigateNext(state_, factory, server_.url("/hidden.html"));
         NavigateNext(state_, factory, server_.url("/two.html"));
-        QTRY_VERIFY(server_.paths.contains(QStringLiteral("/two.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(server_.paths.contains(QStringLiteral("/two.html")),
+                                 kStepTimeoutMs);
         QVERIFY(!server_.paths.contains(QStringLiteral("/hidden.html")));
-        QTRY_COMPARE(windowState(*browser), QStringLiteral("normal"));
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("normal"), kStepTimeoutMs);
     }
 
     // Dropping the browser (the program ends) makes it quit.
@@ -209,7 +216,8 @@ private slots:
         QVERIFY(attached.wait(kStartTimeoutMs));
         // A new browser counts as hidden, and its window is minimized.
         QCOMPARE(browser->visible(), std::optional<bool>(false));
-        QTRY_COMPARE(windowState(*browser), QStringLiteral("minimized"));
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("minimized"),
+                                  kStepTimeoutMs);
         QVERIFY(!processesOnProfile(profile_).isEmpty());
         QElapsedTimer clock;
         clock.start();
