@@ -2,6 +2,7 @@
 
 #include "store/CWinReestr.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 // Reads and writes the program's settings key in the real store, for tests
@@ -21,5 +22,14 @@ inline QString get(const QString& name) {
     CWinReestr().GetKeyValue(CWinReestr::HKEY_CURRENT_USER, key(), name, text);
     return text;
 }
+
+// A private, empty config folder for one test, so each starts as a first run.
+class PrivateConfigHome {
+public:
+    PrivateConfigHome() { qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8()); }
+
+private:
+    QTemporaryDir dir_;
+};
 
 } // namespace StoredSettings

@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -57,14 +56,11 @@ void moveOver(QWidget* w, QPoint at = {-1, -1}) {
 
 class TestFrmMain : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<StoredSettings::PrivateConfigHome> home_;
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
-    void init() {
-        home_ = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", home_->path().toUtf8());
-    }
+    void init() { home_ = std::make_unique<StoredSettings::PrivateConfigHome>(); }
 
     void firstStart() {
         frmMain w(fakes());

@@ -6,7 +6,6 @@
 #include "main_window/StartDefaults.h"
 #include "store/CWinReestr.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -23,13 +22,10 @@ const auto stored = StoredSettings::get;
 
 class TestSettings : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<StoredSettings::PrivateConfigHome> home_;
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
-    void init() {
-        home_ = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", home_->path().toUtf8());
-    }
+    void init() { home_ = std::make_unique<StoredSettings::PrivateConfigHome>(); }
 
     void readStoredNumber_data() {
         QTest::addColumn<QString>("text");
