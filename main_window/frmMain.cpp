@@ -16,6 +16,8 @@
 #include "main_window/StartDefaults.h"
 #include "motion/MouseMoveRestart.h"
 #include "motion/MoverTick.h"
+#include "motion/MoverTiming.h"
+#include "motion/QuietTicks.h"
 #include "platform/X11Cursor.h"
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
@@ -35,7 +37,7 @@
 #include <QToolButton>
 
 namespace {
-constexpr int kMoverIntervalMs = 100;
+using MoverChange = CoalescingTickTimer::Change;
 constexpr int kSecondMs = 1000;
 
 // Lets a label run right up to `maxWidth` and, if its text is wider still
@@ -66,7 +68,8 @@ frmMain::Platform frmMain::Platform::real() {
 }
 
 frmMain::frmMain(Platform platform, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::frmMain>()), moverPort_(&tmMover_),
+    : QWidget(parent), ui_(std::make_unique<Ui::frmMain>()),
+      tmMover_([this] { moverTick(); }, [this](int limit) { return quietMoverTicks(s_, limit); }),
       browsePort_(&tmBrowse_, Qt::CoarseTimer), timerPort_(&tmTimer_, Qt::CoarseTimer),
       windowPort_(this), platform_(std::move(platform)) {
     ui_->setupUi(this);
@@ -102,13 +105,12 @@ frmMain::frmMain(Platform platform, QWidget* parent)
 
     connect(ui_->cbStart, &QPushButton::clicked, this, &frmMain::cbStart_Click);
     connect(ui_->cbMinimize, &QPushButton::clicked, this, [this] { showMinimized(); });
-    connect(&tmMover_, &QTimer::timeout, this, [this] {
-        tmMover_Timer(s_, MoverPorts{*platform_.cursor, windowPort_, moverPort_, programRandom()});
-    });
     connect(&tmBrowse_, &QTimer::timeout, this,
             [this] { tmBrowse_Timer(s_, programRandom(), *platform_.browsers); });
-    connect(&tmTimer_, &QTimer::timeout, this,
-            [this] { tmTimer_Timer(s_, static_cast<PagePort&>(*this)); });
+    connect(&tmTimer_, &QTimer::timeout, this, [this] {
+        MoverChange change(tmMover_); // may begin or end a work period
+        tmTimer_Timer(s_, static_cast<PagePort&>(*this));
+    });
 
     Form_Load();
     ui_->cbStart->setFocus();
@@ -179,8 +181,13 @@ void frmMain::ShowRunPage() {
     showPage(Str::RunPage);
 }
 
+void frmMain::moverTick() {
+    tmMover_Timer(s_, MoverPorts{*platform_.cursor, windowPort_, tmMover_, programRandom()});
+}
+
 // The Start/Stop toggle: the mover timer itself says whether we run.
 void frmMain::cbStart_Click() {
+    MoverChange change(tmMover_);
     if (tmMover_.isActive()) {
         edDelay_Change();
         edSpeed_Change();
@@ -209,8 +216,10 @@ void frmMain::cbStart_Click() {
 
 void frmMain::mouseMoveEvent(QMouseEvent* event) {
     // Only the window's own surface counts, not the controls on it.
-    if (!childAt(event->position().toPoint()))
-        Form_MouseMove(s_, moverPort_);
+    if (!childAt(event->position().toPoint())) {
+        MoverChange change(tmMover_);
+        Form_MouseMove(s_, tmMover_);
+    }
     QWidget::mouseMoveEvent(event);
 }
 
@@ -238,7 +247,8 @@ void frmMain::openAboutBox() {
 
 void frmMain::connectFields() {
     bindField(ui_->edDelay, [this](const QString& text) {
-        return ParameterFields::edDelay_Change(text, s_, moverPort_);
+        MoverChange change(tmMover_);
+        return ParameterFields::edDelay_Change(text, s_, tmMover_);
     });
     bindField(ui_->edSpeed,
               [this](const QString& text) { return ParameterFields::edSpeed_Change(text, s_); });
@@ -266,8 +276,9 @@ void frmMain::connectFields() {
 }
 
 void frmMain::edDelay_Change() {
+    MoverChange change(tmMover_);
     applyFieldOutcome(ui_->edDelay,
-                      ParameterFields::edDelay_Change(ui_->edDelay->text(), s_, moverPort_));
+                      ParameterFields::edDelay_Change(ui_->edDelay->text(), s_, tmMover_));
 }
 
 void frmMain::edSpeed_Change() {
@@ -306,6 +317,7 @@ void frmMain::tbToolbar_ButtonClick(const QString& key) {
 }
 
 void frmMain::SetUpTimer() {
+    MoverChange change(tmMover_);
     ::SetUpTimer(s_, *this);
 }
 

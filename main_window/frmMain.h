@@ -4,6 +4,7 @@
 #include "main_window/MainWindowState.h"
 #include "main_window/ParameterFields.h"
 #include "motion/MotionPorts.h"
+#include "platform/CoalescingTickTimer.h"
 #include "platform/QtTimerPort.h"
 #include "platform/QtWindowPort.h"
 #include "schedule/ScheduleHost.h"
@@ -40,7 +41,7 @@ public:
 
     MainWindowState& state() { return s_; }
     const Ui::frmMain& ui() const { return *ui_; }
-    QTimer& moverTimer() { return tmMover_; }
+    CoalescingTickTimer& moverTimer() { return tmMover_; }
     QTimer& browseTimer() { return tmBrowse_; }
     QTimer& scheduleTimer() { return tmTimer_; }
     QAction* timerButton() const { return actTimer_; }
@@ -90,13 +91,15 @@ private:
     void edSpeed_Change();
     void edBrowseTime_Change();
     void readScreenSize();
+    void moverTick();
 
     std::unique_ptr<Ui::frmMain> ui_;
     MainWindowState s_;
-    QTimer tmMover_;
+    // Wakes the program only for the mover ticks that may act; everything
+    // that changes what a tick would do is wrapped in a MoverChange.
+    CoalescingTickTimer tmMover_;
     QTimer tmBrowse_;
     QTimer tmTimer_;
-    QtTimerPort moverPort_;
     QtTimerPort browsePort_;
     QtTimerPort timerPort_;
     QtWindowPort windowPort_;

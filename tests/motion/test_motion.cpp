@@ -2,6 +2,7 @@
 #include "common/Rounding.h"
 #include "motion/MouseMoveRestart.h"
 #include "motion/MoverTick.h"
+#include "motion/QuietTicks.h"
 
 #include <QtTest>
 #include <atomic>
@@ -548,6 +549,63 @@ private slots:
         QCOMPARE(rig.timer.calls, active ? kRestart : std::vector<Call>{});
         QCOMPARE(rig.timer.interval, active ? 100 : 10);
         QCOMPARE(rig.timer.active, active);
+    }
+
+    // The ticks said to be quiet only count (or, in a work period, do
+    // nothing); the first tick after them acts. The timer sleeps through the
+    // quiet ones on the strength of this.
+    void quietTicks_data() {
+        QTest::addColumn<int>("delayTicks");
+        QTest::addColumn<double>("extraDelay");
+        QTest::addColumn<int>("moverTicks");
+        QTest::addColumn<bool>("workPhase");
+        QTest::addColumn<bool>("restartPending");
+        QTest::addColumn<int>("quiet");
+        constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+        QTest::newRow("defaults, right after a move") << 1 << 0.0 << 0 << false << false << 1;
+        QTest::newRow("wait over: the next tick moves") << 1 << 0.0 << 1 << false << false << 0;
+        QTest::newRow("fraction adds a tick") << 1 << 0.1 << 0 << false << false << 2;
+        QTest::newRow("negative extra") << 5 << -2.0 << 0 << false << false << 3;
+        QTest::newRow("long delay, capped") << 600 << 0.0 << 0 << false << false << 20;
+        QTest::newRow("long delay, nearly over") << 600 << 0.0 << 590 << false << false << 10;
+        QTest::newRow("pending restart acts at once") << 50 << 0.0 << 0 << false << true << 0;
+        QTest::newRow("work period: nothing happens") << 1 << 0.0 << 5 << true << true << 20;
+        QTest::newRow("count saturated below the wait")
+            << kMax << 1.0 << kMax << false << false << 20;
+    }
+    void quietTicks() {
+        QFETCH(int, delayTicks);
+        QFETCH(double, extraDelay);
+        QFETCH(int, moverTicks);
+        QFETCH(bool, workPhase);
+        QFETCH(bool, restartPending);
+        QFETCH(int, quiet);
+        constexpr int kLimit = 20;
+        Rig rig;
+        rig.s.DelayTicks = delayTicks;
+        rig.s.ExtraDelay = extraDelay;
+        rig.s.MoverTicks = moverTicks;
+        rig.s.WorkPhase = workPhase;
+        rig.s.MoverRestartPending = restartPending;
+        QCOMPARE(quietMoverTicks(rig.s, kLimit), quiet);
+
+        const double extraBefore = rig.s.ExtraDelay;
+        std::int32_t expectedTicks = moverTicks;
+        for (int i = 0; i < quiet; ++i) {
+            rig.tick();
+            if (!workPhase && expectedTicks < std::numeric_limits<std::int32_t>::max())
+                ++expectedTicks;
+        }
+        QCOMPARE(rig.cursor.reads, 0);
+        QCOMPARE(rig.random.draws, 0);
+        QVERIFY(rig.timer.calls.empty());
+        QCOMPARE(rig.s.MoverTicks, expectedTicks);
+        QCOMPARE(rig.s.ExtraDelay, extraBefore);
+        QCOMPARE(rig.s.MoverRestartPending, restartPending);
+        if (quiet < kLimit) { // the next one acts: it moves or restarts the timer
+            rig.tick();
+            QVERIFY(rig.cursor.moves.size() == 1 || !rig.timer.calls.empty());
+        }
     }
 
     void tickAllocatesNothing() {
