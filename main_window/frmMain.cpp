@@ -14,6 +14,7 @@
 #include "main_window/LocalPages.h"
 #include "main_window/Settings.h"
 #include "main_window/StartDefaults.h"
+#include "main_window/ToolButtonBar.h"
 #include "motion/MouseMoveRestart.h"
 #include "motion/MoverTick.h"
 #include "motion/MoverTiming.h"
@@ -33,7 +34,6 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -293,19 +293,13 @@ void frmMain::edBrowseTime_Change() {
 // ---- Toolbar ----
 
 void frmMain::buildToolbar() {
-    QToolBar* bar = ui_->tbToolbar;
+    ToolButtonBar* bar = ui_->tbToolbar;
     bar->setIconSize(QSize(16, 16));
-    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->layout()->setSpacing(0);
-    bar->layout()->setContentsMargins(0, 0, 0, 0);
-    actTimer_ = bar->addAction(QIcon(QStringLiteral(":/icons/timer.png")), QString());
+    actTimer_ = bar->addAction(QIcon(QStringLiteral(":/icons/timer.png")), tr("Start timer"));
     actTimer_->setObjectName(QStringLiteral("Timer"));
-    actTimer_->setToolTip(tr("Start timer"));
-    actSites_ = bar->addAction(QIcon(QStringLiteral(":/icons/sites.png")), QString());
+    actSites_ = bar->addAction(QIcon(QStringLiteral(":/icons/sites.png")), tr("Edit sites"));
     actSites_->setObjectName(QStringLiteral("Sites"));
-    actSites_->setToolTip(tr("Edit sites"));
-    connect(bar, &QToolBar::actionTriggered, this,
+    connect(bar, &ToolButtonBar::actionTriggered, this,
             [this](QAction* action) { tbToolbar_ButtonClick(action->objectName()); });
 }
 

@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -278,8 +277,6 @@ private slots:
         QVERIFY(target);
         if (auto* arrows = qobject_cast<UpDownArrows*>(target))
             target = arrows->downButton();
-        if (auto* pane = qobject_cast<QAbstractScrollArea*>(target))
-            target = pane->viewport();
         moveOver(target);
         QCOMPARE(w.ui().lblTop->text(), hint);
     }
@@ -308,7 +305,7 @@ private slots:
     void toolbarHintByX() {
         frmMain w(fakes());
         w.show();
-        QToolBar* bar = w.ui().tbToolbar;
+        ToolButtonBar* bar = w.ui().tbToolbar;
         QWidget* b1 = bar->widgetForAction(w.timerButton());
         QWidget* b2 = bar->widgetForAction(w.sitesButton());
         QVERIFY(b1 && b2);

@@ -1,0 +1,29 @@
+#include "main_window/LocalPagePane.h"
+
+#include <QFile>
+
+namespace {
+constexpr qint64 kMaxPageBytes = 64 * 1024; // the pages are a few hundred bytes
+}
+
+LocalPagePane::LocalPagePane(QWidget* parent) : QLabel(parent) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(true);
+    setTextFormat(Qt::RichText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setOpenExternalLinks(false);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+}
+
+void LocalPagePane::setSource(const QUrl& address) {
+    source_ = address;
+    QString page;
+    if (address.isLocalFile()) {
+        QFile file(address.toLocalFile());
+        if (file.open(QIODevice::ReadOnly))
+            page = QString::fromUtf8(file.read(kMaxPageBytes));
+    }
+    setText(page);
+}

@@ -1,0 +1,42 @@
+#include "main_window/ToolButtonBar.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+ToolButtonBar::ToolButtonBar(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch();
+}
+
+QAction* ToolButtonBar::addAction(const QIcon& icon, const QString& toolTip) {
+    auto* action = new QAction(icon, QString(), this);
+    action->setToolTip(toolTip);
+    QWidget::addAction(action);
+
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus); // like a toolbar's buttons
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(iconSize_);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->count() - 1, button); // before the stretch
+    connect(button, &QToolButton::triggered, this, &ToolButtonBar::actionTriggered);
+    return action;
+}
+
+QWidget* ToolButtonBar::widgetForAction(QAction* action) const {
+    for (QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (button->defaultAction() == action)
+            return button;
+    return nullptr;
+}
+
+void ToolButtonBar::setIconSize(const QSize& size) {
+    iconSize_ = size;
+    for (QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        button->setIconSize(size);
+}
