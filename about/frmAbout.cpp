@@ -4,6 +4,7 @@
 #include "about/StartSysInfo.h"
 #include "about/SystemSysInfoPorts.h"
 #include "common/AppInfo.h"
+#include "common/Pictures.h"
 #include "ui_frmAbout.h"
 
 #include <QIcon>
@@ -61,7 +62,7 @@ void frmAbout::Form_Load() {
     ui->lblTitle->setText(title);
     const QSize pictureSize = ui->picAbout->size();
     ui->picAbout->setPixmap(
-        QIcon(QStringLiteral(":/icons/about.png")).pixmap(pictureSize, devicePixelRatioF()));
+        programPicture(QStringLiteral("about")).pixmap(pictureSize, devicePixelRatioF()));
 }
 
 void frmAbout::cmdOK_Click() {

@@ -8,6 +8,7 @@
 #include "browsing/editor/dlgEditSites.h"
 #include "common/AppInfo.h"
 #include "common/FieldBinding.h"
+#include "common/Pictures.h"
 #include "common/RandomSource.h"
 #include "common/Rounding.h"
 #include "common/StringTable.h"
@@ -78,7 +79,7 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tavrin.png")));
+    setWindowIcon(programPicture(QStringLiteral("tavrin")));
     setMouseTracking(true);
 
     // The controls are laid out for a small 8-point face; labels may run to
@@ -295,9 +296,9 @@ void frmMain::edBrowseTime_Change() {
 void frmMain::buildToolbar() {
     ToolButtonBar* bar = ui_->tbToolbar;
     bar->setIconSize(QSize(16, 16));
-    actTimer_ = bar->addAction(QIcon(QStringLiteral(":/icons/timer.png")), tr("Start timer"));
+    actTimer_ = bar->addAction(programPicture(QStringLiteral("timer")), tr("Start timer"));
     actTimer_->setObjectName(QStringLiteral("Timer"));
-    actSites_ = bar->addAction(QIcon(QStringLiteral(":/icons/sites.png")), tr("Edit sites"));
+    actSites_ = bar->addAction(programPicture(QStringLiteral("sites")), tr("Edit sites"));
     actSites_->setObjectName(QStringLiteral("Sites"));
     connect(bar, &ToolButtonBar::actionTriggered, this,
             [this](QAction* action) { tbToolbar_ButtonClick(action->objectName()); });

@@ -1,6 +1,7 @@
 #include "browsing/editor/dlgEditSites.h"
 
 #include "browsing/editor/SiteSelection.h"
+#include "common/Pictures.h"
 #include "common/StringTable.h"
 #include "ui_dlgEditSites.h"
 
@@ -33,6 +34,9 @@ dlgEditSites::dlgEditSites(QWidget* parent)
     setFixedSize(size());
 
     // The toolbar buttons are told apart by their keys.
+    ui->actNew->setIcon(programPicture(QStringLiteral("new")));
+    ui->actDelete->setIcon(programPicture(QStringLiteral("delete")));
+    ui->actReset->setIcon(programPicture(QStringLiteral("reset")));
     ui->actNew->setData(kNew);
     ui->actDelete->setData(kDelete);
     ui->actReset->setData(kReset);
