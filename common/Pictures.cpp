@@ -1,11 +1,14 @@
 #include "common/Pictures.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPixmap>
 
 namespace {
 
 QPixmap readPng(const QString& path, qreal devicePixelRatio) {
+    if (!QFile::exists(path))
+        return {};
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
     QPixmap pixmap = QPixmap::fromImage(reader.read());

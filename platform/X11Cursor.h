@@ -2,8 +2,9 @@
 
 #include "motion/MotionPorts.h"
 
-// The X display connection; kept opaque so Xlib's macros stay out of callers.
-struct _XDisplay;
+#include <cstdint>
+
+struct xcb_connection_t;
 
 // The system pointer on the X server named by $DISPLAY, over a connection of
 // its own, so it works whatever platform Qt itself runs on. Moves are sent as
@@ -25,7 +26,7 @@ public:
     bool usesXTest() const { return xtest_; }
 
 private:
-    _XDisplay* display_ = nullptr;
-    unsigned long root_ = 0;
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
     bool xtest_ = false;
 };

@@ -7,12 +7,12 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools libgl-dev
-          libx11-dev libxtst-dev
+          libxcb1-dev libxcb-xtest0-dev
           chromium xvfb xauth openbox fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
     # X test helpers, the screen-saver extension for idle-time checks, and
     # clang's sanitizer runtime for the fuzz targets.
-    packages+=(libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-14-dev python3)
+    packages+=(libx11-dev libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-14-dev python3)
 fi
 
 missing=()

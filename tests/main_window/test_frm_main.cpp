@@ -193,6 +193,7 @@ private slots:
         QCOMPARE(w.ui().cbStart->toolTip(), QStringLiteral("Stop moving"));
         QVERIFY(!w.timerButton()->isEnabled());
         QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/los.html")));
+        QVERIFY(w.ui().wbMain->text().contains(QStringLiteral("Tavrin is moving")));
         QCOMPARE(w.state().ScreenWidth > 0, true);
 
         // Stop runs the delay and speed fields' rules once more, which read the
@@ -209,6 +210,7 @@ private slots:
         QCOMPARE(w.ui().cbStart->toolTip(), QStringLiteral("Start moving"));
         QVERIFY(w.timerButton()->isEnabled());
         QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/start.html")));
+        QVERIFY(w.ui().wbMain->text().contains(QStringLiteral("Tavrin is resting")));
         QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.1"));
     }
 
