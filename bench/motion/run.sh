@@ -6,7 +6,10 @@
 #   - the time from exec to the main window first shown;
 #   - the intervals between cursor moves as a second X client sees them;
 #   - the same CPU and memory figures for a shell loop that moves the cursor
-#     with xdotool every 200 ms, and the peak memory of a bare Qt window.
+#     with xdotool every 200 ms, and the peak memory of a bare Qt window;
+#   - the CPU of the smallest Qt programs that tick every 100 ms, or that
+#     move the cursor inside themselves as Tavrin does: the floors any Qt
+#     program meets on this machine.
 # Prints a table of figures; never fails on them.
 #
 # usage: bench/motion/run.sh [--seconds N] [--display :N] [--helpers DIR]
@@ -212,6 +215,16 @@ C1="$(cpu_ns "$TICK_PID")"
 T1="$(now)"
 kill -TERM -- "-$TICK_PID" 2>/dev/null || true
 TICK_CPU="$(awk -v n=$((C1 - C0)) -v a="$T0" -v b="$T1" 'BEGIN { printf "%.3f", n / 1e9 / (b - a) * 100 }')"
+read -r MOVER_PID _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_window" --mover)
+PIDS_TO_END=("-$MOVER_PID" "${PIDS_TO_END[@]}")
+sleep 1.5
+T0="$(now)"
+C0="$(cpu_ns "$MOVER_PID")"
+sleep "$TICK_SECONDS"
+C1="$(cpu_ns "$MOVER_PID")"
+T1="$(now)"
+kill -TERM -- "-$MOVER_PID" 2>/dev/null || true
+MOVER_CPU="$(awk -v n=$((C1 - C0)) -v a="$T0" -v b="$T1" 'BEGIN { printf "%.3f", n / 1e9 / (b - a) * 100 }')"
 
 # --- the table -----------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "inf" }'; }
@@ -226,6 +239,8 @@ row "CPU of the xdotool shell loop" "$LOOP_CPU %"
 row "CPU ratio, shell loop / Tavrin" "$(ratio "$LOOP_CPU" "$PROG_CPU") x" ">= 30 x"
 row "CPU of a bare Qt window ticking every 100 ms" "$TICK_CPU %"
 row "CPU ratio, shell loop / that bare tick" "$(ratio "$LOOP_CPU" "$TICK_CPU") x"
+row "CPU of a bare Qt window moving the cursor so" "$MOVER_CPU %"
+row "CPU ratio, shell loop / that bare mover" "$(ratio "$LOOP_CPU" "$MOVER_CPU") x"
 row "Peak RSS of Tavrin (VmHWM)" "$(mib "$PROG_RSS") MiB"
 row "Peak RSS of a bare Qt Widgets window" "$(mib "$BARE_RSS") MiB"
 row "RSS ratio, Tavrin / bare window" "$(ratio2 "$PROG_RSS" "$BARE_RSS")" "<= 1.25"
