@@ -78,7 +78,9 @@ StoreFile::Raw StoreFile::readRaw(QByteArray& bytes) const {
         return file.exists() ? Raw::Unreadable : Raw::Missing;
     if (file.size() > kMaxSize)
         return Raw::TooLarge;
-    bytes = file.read(kMaxSize + 1);
+    // Sized to the file, not to the limit: a read of the limit would ask for
+    // 16 MiB each time. The +1 still shows a file that grew meanwhile.
+    bytes = file.read(file.size() + 1);
     if (file.error() != QFileDevice::NoError)
         return Raw::Unreadable;
     return bytes.size() > kMaxSize ? Raw::TooLarge : Raw::Read;
