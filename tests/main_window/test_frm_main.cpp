@@ -214,6 +214,21 @@ private slots:
         QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.1"));
     }
 
+    // While it runs, the window is woken for the ticks that move the cursor
+    // and for no others: at RANDOMIZE 0 and the default 0.1 s, every second
+    // tick moves and the one between is slept through.
+    void runningWakesOnlyToMove() {
+        frmMain::Platform platform = fakes();
+        auto* cursor = static_cast<FakeCursor*>(platform.cursor.get());
+        frmMain w(std::move(platform));
+        w.ui().slRandomize->setValue(0);
+        w.cbStart_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(cursor->moves >= 6, 10000);
+        QCOMPARE(w.moverTimer().wakeUps(), long(cursor->moves));
+        QCOMPARE(w.state().MoverTicks, 0); // the last tick moved
+        w.cbStart_Click();
+    }
+
     void enterPressesStartFromAnyControl() {
         frmMain w(fakes());
         w.show();
