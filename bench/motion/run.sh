@@ -205,26 +205,24 @@ PIDS_TO_END=("-$TEXT_PID" "${PIDS_TO_END[@]}")
 sleep "$BARE_SECONDS"
 TEXT_RSS="$(peak_rss_kib "$TEXT_PID")"
 kill -TERM -- "-$TEXT_PID" 2>/dev/null || true
-read -r TICK_PID _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_window" --timer)
-PIDS_TO_END=("-$TICK_PID" "${PIDS_TO_END[@]}")
-sleep 1
-T0="$(now)"
-C0="$(cpu_ns "$TICK_PID")"
-sleep "$TICK_SECONDS"
-C1="$(cpu_ns "$TICK_PID")"
-T1="$(now)"
-kill -TERM -- "-$TICK_PID" 2>/dev/null || true
-TICK_CPU="$(awk -v n=$((C1 - C0)) -v a="$T0" -v b="$T1" 'BEGIN { printf "%.3f", n / 1e9 / (b - a) * 100 }')"
-read -r MOVER_PID _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_window" --mover)
-PIDS_TO_END=("-$MOVER_PID" "${PIDS_TO_END[@]}")
-sleep 1.5
-T0="$(now)"
-C0="$(cpu_ns "$MOVER_PID")"
-sleep "$TICK_SECONDS"
-C1="$(cpu_ns "$MOVER_PID")"
-T1="$(now)"
-kill -TERM -- "-$MOVER_PID" 2>/dev/null || true
-MOVER_CPU="$(awk -v n=$((C1 - C0)) -v a="$T0" -v b="$T1" 'BEGIN { printf "%.3f", n / 1e9 / (b - a) * 100 }')"
+# baseline_cpu VAR MODE: sets VAR to the CPU (% of one core) of a baseline
+# window over TICK_SECONDS, once it runs.
+baseline_cpu() {
+    local pid t0 c0 c1 t1
+    read -r pid _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_window" "$2")
+    PIDS_TO_END=("-$pid" "${PIDS_TO_END[@]}")
+    sleep 1.5 # the mover starts half a second after its window shows
+    t0="$(now)"
+    c0="$(cpu_ns "$pid")"
+    sleep "$TICK_SECONDS"
+    c1="$(cpu_ns "$pid")"
+    t1="$(now)"
+    kill -TERM -- "-$pid" 2>/dev/null || true
+    printf -v "$1" '%s' "$(awk -v n=$((c1 - c0)) -v a="$t0" -v b="$t1" \
+        'BEGIN { printf "%.3f", n / 1e9 / (b - a) * 100 }')"
+}
+baseline_cpu TICK_CPU --timer
+baseline_cpu MOVER_CPU --mover
 
 # --- the table -----------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "inf" }'; }
