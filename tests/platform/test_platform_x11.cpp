@@ -2,6 +2,9 @@
 #include "platform/QtWindowPort.h"
 #include "platform/X11Cursor.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QWidget>
 #include <QtTest>
 
@@ -134,6 +137,44 @@ private slots:
         QTRY_COMPARE(port.state(), WindowShowState::Maximized);
         window.showNormal();
         QTRY_COMPARE(port.state(), WindowShowState::Normal);
+    }
+
+    // On a server without XTEST the pointer is warped instead: it still goes
+    // where it is sent. Runs against a private Xvfb started without XTEST.
+    void warpsWithoutXTest() {
+        QString display;
+        for (int n = 150; n < 200 && display.isEmpty(); ++n)
+            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+                !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                display = QStringLiteral(":%1").arg(n);
+        QVERIFY(!display.isEmpty());
+        QProcess server;
+        server.start(QStringLiteral("Xvfb"),
+                     {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                      QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24"),
+                      QStringLiteral("-extension"), QStringLiteral("XTEST")});
+        if (!server.waitForStarted(5000))
+            QSKIP("Xvfb is not installed");
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+
+        const QByteArray ownDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", display.toLatin1());
+        {
+            X11Cursor cursor;
+            qputenv("DISPLAY", ownDisplay);
+            QVERIFY(cursor.available());
+            QVERIFY(!cursor.usesXTest());
+            QVERIFY(cursor.moveTo(123, 456));
+            ScreenPoint p;
+            QVERIFY(cursor.read(p));
+            QCOMPARE(QPoint(p.x, p.y), QPoint(123, 456));
+            QVERIFY(cursor.moveTo(-50, 100000)); // kept on the screen by the server
+            QVERIFY(cursor.read(p));
+            QCOMPARE(QPoint(p.x, p.y), QPoint(0, 599));
+        }
+        server.terminate();
+        server.waitForFinished(5000);
     }
 
 private:
