@@ -209,10 +209,15 @@ private slots:
         QTRY_COMPARE(
             QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName(),
             QStringLiteral("sleep"));
-        QStringList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
-                              .entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
-        fds.sort();
-        QCOMPARE(fds, (QStringList{"0", "1", "2", "3", "4"}));
+        // Retried: while `sleep` itself starts, the loader briefly holds the
+        // C library open; a descriptor of ours would stay.
+        const auto openFds = [pid] {
+            QStringList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+            fds.sort();
+            return fds;
+        };
+        QTRY_COMPARE(openFds(), (QStringList{"0", "1", "2", "3", "4"}));
         QFile pidFile(helperPid);
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const pid_t helper = pidFile.readAll().trimmed().toInt();
