@@ -18,7 +18,6 @@ LocalPagePane::LocalPagePane(QWidget* parent) : QLabel(parent) {
 }
 
 void LocalPagePane::setSource(const QUrl& address) {
-    source_ = address;
     QString page;
     if (address.isLocalFile()) {
         QFile file(address.toLocalFile());

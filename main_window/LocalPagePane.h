@@ -14,8 +14,4 @@ public:
     // Shows the page at a local file address. Any other address, or a file
     // that cannot be read, leaves the pane empty.
     void setSource(const QUrl& address);
-    QUrl source() const { return source_; }
-
-private:
-    QUrl source_;
 };

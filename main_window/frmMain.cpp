@@ -32,7 +32,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QToolButton>

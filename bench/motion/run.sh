@@ -48,7 +48,7 @@ HELPERS="${HELPERS:-$(dirname "$PROGRAM")/bench/motion}"
 
 die() { echo "run.sh: $*" >&2; exit 1; }
 [[ -x "$PROGRAM" ]] || die "no program at $PROGRAM (build it first)"
-for h in bench_window_shown bench_pointer_watch bench_bare_window bench_run_for; do
+for h in bench_window_shown bench_pointer_watch bench_bare_window bench_bare_mover bench_run_for; do
     [[ -x "$HELPERS/$h" ]] || die "no helper $HELPERS/$h (build the bench targets)"
 done
 for tool in Xvfb openbox xdotool wmctrl; do
@@ -205,11 +205,12 @@ PIDS_TO_END=("-$TEXT_PID" "${PIDS_TO_END[@]}")
 sleep "$BARE_SECONDS"
 TEXT_RSS="$(peak_rss_kib "$TEXT_PID")"
 kill -TERM -- "-$TEXT_PID" 2>/dev/null || true
-# baseline_cpu VAR MODE: sets VAR to the CPU (% of one core) of a baseline
-# window over TICK_SECONDS, once it runs.
+# baseline_cpu VAR PROGRAM [ARG]: sets VAR to the CPU (% of one core) of a
+# baseline window over TICK_SECONDS, once it runs.
 baseline_cpu() {
-    local pid t0 c0 c1 t1
-    read -r pid _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_window" "$2")
+    local pid t0 c0 c1 t1 var="$1"
+    shift
+    read -r pid _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/$1" "${@:2}")
     PIDS_TO_END=("-$pid" "${PIDS_TO_END[@]}")
     sleep 1.5 # the mover starts half a second after its window shows
     t0="$(now)"
@@ -218,11 +219,11 @@ baseline_cpu() {
     c1="$(cpu_ns "$pid")"
     t1="$(now)"
     kill -TERM -- "-$pid" 2>/dev/null || true
-    printf -v "$1" '%s' "$(awk -v n=$((c1 - c0)) -v a="$t0" -v b="$t1" \
+    printf -v "$var" '%s' "$(awk -v n=$((c1 - c0)) -v a="$t0" -v b="$t1" \
         'BEGIN { printf "%.3f", n / 1e9 / (b - a) * 100 }')"
 }
-baseline_cpu TICK_CPU --timer
-baseline_cpu MOVER_CPU --mover
+baseline_cpu TICK_CPU bench_bare_window --timer
+baseline_cpu MOVER_CPU bench_bare_mover
 
 # --- the table -----------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "inf" }'; }
