@@ -6,6 +6,7 @@
 #include "browsing/ChromiumLaunch.h"
 #include "browsing/SiteRotation.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,13 +49,32 @@ bool haveZombieChild() {
     return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
 }
 
-// The X windows of process `pid` that are mapped (a minimized one is not).
-QStringList mappedWindowsOf(pid_t pid) {
+// The X windows of process `pid` that are mapped (a minimized one is not), or
+// nothing when the listing failed: xdotool quits on an X error when a window
+// it is looking at is destroyed under it, which happens while a window closes.
+std::optional<QStringList> mappedWindowsOf(pid_t pid) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"),
                   {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
-    xdotool.waitForFinished(5000);
+    if (!xdotool.waitForFinished(5000) || !xdotool.readAllStandardError().isEmpty())
+        return std::nullopt;
     return QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Waits until two listings in a row show `count` mapped windows of `pid`,
+// so a window that is still settling is not taken for the final state.
+std::optional<QStringList> waitForMappedWindows(pid_t pid, qsizetype count) {
+    QDeadlineTimer deadline(kStepTimeoutMs);
+    int agreeing = 0;
+    while (!deadline.hasExpired()) {
+        const std::optional<QStringList> windows = mappedWindowsOf(pid);
+        agreeing = windows && windows->size() == count ? agreeing + 1 : 0;
+        if (agreeing == 2)
+            return windows;
+        QTest::qWait(50);
+    }
+    qWarning("process %d did not settle on %lld mapped windows", int(pid), qlonglong(count));
+    return std::nullopt;
 }
 
 // The browser's window state as the browser itself reports it.
@@ -108,13 +129,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server_.paths, QStringList{"/one.html"}, kStartTimeoutMs);
         QCOMPARE(browser->visible(), std::optional<bool>(true));
         QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("normal"), kStepTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(mappedWindowsOf(browser->processId()).size(), 1, kStepTimeoutMs);
+        QVERIFY(waitForMappedWindows(browser->processId(), 1));
 
         NavigateNext(state_, factory, server_.url("/two.html"));
         QCOMPARE(browser->visible(), std::optional<bool>(false));
         QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("minimized"),
                                   kStepTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(mappedWindowsOf(browser->processId()).isEmpty(), kStepTimeoutMs);
+        QVERIFY(waitForMappedWindows(browser->processId(), 0));
 
         // Quotes and spaces reach the browser inside the JSON message intact.
         NavigateNext(state_, factory, server_.url(R"(/three.html?q="a b"&x=1)"));
@@ -122,7 +143,7 @@ private slots:
         QCOMPARE(server_.paths.last(), QStringLiteral("/three.html?q=%22a%20b%22&x=1"));
         QCOMPARE(browser->visible(), std::optional<bool>(true));
         QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("normal"), kStepTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(mappedWindowsOf(browser->processId()).size(), 1, kStepTimeoutMs);
+        QVERIFY(waitForMappedWindows(browser->processId(), 1));
 
         // An address without a scheme is taken as the address bar would.
         NavigateNext(state_, factory, server_.url("/hide.html"));
@@ -159,10 +180,9 @@ private slots:
         auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
         QVERIFY(browser);
         QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
-        QStringList windows;
-        QTRY_VERIFY_WITH_TIMEOUT(!(windows = mappedWindowsOf(browser->processId())).isEmpty(),
-                                 kStepTimeoutMs);
-        QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", windows.first()}), 0);
+        const std::optional<QStringList> windows = waitForMappedWindows(browser->processId(), 1);
+        QVERIFY(windows);
+        QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", windows->first()}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(browser->visible(), std::nullopt, 10000);
         NavigateNext(state_, factory, server_.url("/after.html"));
         NavigateNext(state_, factory, server_.url("/after.html"));
@@ -180,9 +200,8 @@ private slots:
         auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
         QVERIFY(browser);
         QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
-        QStringList ours;
-        QTRY_VERIFY_WITH_TIMEOUT(!(ours = mappedWindowsOf(browser->processId())).isEmpty(),
-                                 kStepTimeoutMs);
+        const std::optional<QStringList> ours = waitForMappedWindows(browser->processId(), 1);
+        QVERIFY(ours);
 
         // A second start on the same profile hands its page to the running
         // browser, which opens it in a new window.
@@ -193,10 +212,10 @@ private slots:
         QCOMPARE(QProcess::execute(findChromiumBinary(), arguments), 0);
         QTRY_VERIFY_WITH_TIMEOUT(server_.paths.contains(QStringLiteral("/other.html")),
                                  kStepTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(mappedWindowsOf(browser->processId()).size(), 2, kStepTimeoutMs);
+        QVERIFY(waitForMappedWindows(browser->processId(), 2));
 
-        QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", ours.first()}), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(mappedWindowsOf(browser->processId()).size(), 1, kStepTimeoutMs);
+        QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", ours->first()}), 0);
+        QVERIFY(waitForMappedWindows(browser->processId(), 1));
         QVERIFY(browser->visible().has_value());
 
         NavigateNext(state_, factory, server_.url("/hidden.html"));
