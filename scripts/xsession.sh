@@ -8,7 +8,13 @@ start_virtual_display() {
     XVFB_PID=$!
     for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.05; done
     export DISPLAY=":$n"
-    openbox >/dev/null 2>&1 &
+    # A window shown while the window manager is still starting can be left
+    # unmapped, so wait until openbox says it has started.
+    local ready
+    ready="$(mktemp -u)"
+    openbox --startup "touch $ready" >/dev/null 2>&1 &
     WM_PID=$!
+    for _ in $(seq 200); do [[ -e $ready ]] && break; sleep 0.05; done
+    rm -f "$ready"
     trap 'kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
 }
