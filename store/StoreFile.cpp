@@ -76,11 +76,15 @@ StoreFile::Raw StoreFile::readRaw(QByteArray& bytes) const {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return file.exists() ? Raw::Unreadable : Raw::Missing;
-    if (file.size() > kMaxSize)
+    const qint64 size = file.size();
+    if (size > kMaxSize)
         return Raw::TooLarge;
     // Sized to the file, not to the limit: a read of the limit would ask for
-    // 16 MiB each time. The +1 still shows a file that grew meanwhile.
-    bytes = file.read(file.size() + 1);
+    // 16 MiB each time. A file longer than it said (one that grew meanwhile)
+    // is read on, up to the limit.
+    bytes = file.read(size + 1);
+    if (bytes.size() > size)
+        bytes += file.read(kMaxSize + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError)
         return Raw::Unreadable;
     return bytes.size() > kMaxSize ? Raw::TooLarge : Raw::Read;

@@ -3,7 +3,10 @@
 #include "store/RegDocument.h"
 
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -172,7 +175,7 @@ private slots:
 
     void deleteKeyValue() {
         CWinReestr store;
-        QVERIFY(store.DeleteKeyValue(HKCU, kSettings, "Speed")); // no key: True
+        QVERIFY(store.DeleteKeyValue(HKCU, kSettings, "Speed"));   // no key: True
         QVERIFY(!QFileInfo::exists(QFileInfo(m_userFile).path())); // and nothing was made
         QVERIFY(store.SetKeyValue(HKCU, kSettings, "Speed", "5"));
         QVERIFY(!store.DeleteKeyValue(HKCU, kSettings, "Missing"));
@@ -301,6 +304,25 @@ private slots:
         bool ok = true;
         QCOMPARE(get(HKCU, kSettings, "Speed", &ok), QString());
         QVERIFY(!ok);
+    }
+
+    // A file that holds more than its size said (it grew while being read)
+    // is read whole. A named pipe says 0 and holds the text.
+    void fileLongerThanItsSizeIsReadWhole() {
+        QVERIFY(QDir().mkpath(QFileInfo(m_userFile).absolutePath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(m_userFile).constData(), 0600), 0);
+        std::thread writer([path = m_userFile] {
+            QFile pipe(path);
+            if (pipe.open(QIODevice::WriteOnly))
+                pipe.write("[K]\n\"old\"=\"1\"\n\"new\"=\"2\"\n");
+        });
+        const QString value = get(HKCU, "K", "new");
+        // Should the store not have opened the pipe, this lets the writer go.
+        const int unblock =
+            ::open(QFile::encodeName(m_userFile).constData(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        ::close(unblock);
+        QCOMPARE(value, QString("2"));
     }
 
     void storeFileThatIsAFolder() {
