@@ -1,6 +1,6 @@
 #include "about/StartSysInfo.h"
 
-#include "common/AppInfo.h"
+#include "AppInfo.h"
 
 namespace SysInfo {
 QStringList linuxTools() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "about/SysInfoPorts.h"
+#include "common/SysInfoPorts.h"
 
 #include <QStringList>
 

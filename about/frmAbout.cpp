@@ -1,10 +1,10 @@
 #include "about/frmAbout.h"
 
-#include "about/MessageBoxPort.h"
+#include "AppInfo.h"
 #include "about/StartSysInfo.h"
-#include "about/SystemSysInfoPorts.h"
-#include "common/AppInfo.h"
-#include "common/Pictures.h"
+#include "common/widgets/Pictures.h"
+#include "platform/sysinfo/QtMessageBox.h"
+#include "platform/sysinfo/SystemSysInfo.h"
 #include "ui_frmAbout.h"
 
 #include <QIcon>
@@ -16,7 +16,7 @@ struct SystemSysInfo {
     DiskFileProbe files;
     DetachedProgramStarter starter;
     PathToolFinder tools;
-    MessageBoxPort messages;
+    QtMessageBox messages;
     SysInfoPorts ports() { return {store, files, starter, tools, messages}; }
 };
 
@@ -55,10 +55,7 @@ void frmAbout::showModal(QWidget* parent) {
 void frmAbout::Form_Load() {
     const QString title = QString::fromUtf8(AppInfo::Title);
     setWindowTitle(QStringLiteral("About ") + title);
-    ui->lblVersion->setText(QStringLiteral("Version %1.%2.%3")
-                                .arg(AppInfo::VersionMajor)
-                                .arg(AppInfo::VersionMinor)
-                                .arg(AppInfo::VersionRevision));
+    ui->lblVersion->setText(QStringLiteral("Version ") + QString::fromUtf8(AppInfo::VersionText));
     ui->lblTitle->setText(title);
     const QSize pictureSize = ui->picAbout->size();
     ui->picAbout->setPixmap(

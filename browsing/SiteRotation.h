@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browsing/BrowserPort.h"
+#include "common/BrowserPort.h"
+#include "common/MainWindowState.h"
 #include "common/RandomSource.h"
-#include "main_window/MainWindowState.h"
 
 #include <QString>
 

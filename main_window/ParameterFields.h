@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/FieldOutcome.h"
-#include "main_window/MainWindowState.h"
+#include "common/MainWindowState.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/MainWindowState.h"
+#include "common/MainWindowState.h"
 
 #include <QSize>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/MainWindowState.h"
+#include "common/MainWindowState.h"
 
 // Step 1 of start-up: the built-in values of the parameters, the first step
 // vector and the schedule, before anything stored is read.

@@ -1,17 +1,16 @@
 #include "main_window/frmMain.h"
 
+#include "AppInfo.h"
 #include "about/frmAbout.h"
-#include "browsing/ChromiumBrowserFactory.h"
 #include "browsing/DefaultSites.h"
 #include "browsing/SiteListStore.h"
 #include "browsing/SiteRotation.h"
 #include "browsing/editor/dlgEditSites.h"
-#include "common/AppInfo.h"
-#include "common/FieldBinding.h"
-#include "common/Pictures.h"
 #include "common/RandomSource.h"
 #include "common/Rounding.h"
 #include "common/StringTable.h"
+#include "common/widgets/FieldBinding.h"
+#include "common/widgets/Pictures.h"
 #include "main_window/LocalPages.h"
 #include "main_window/Settings.h"
 #include "main_window/StartDefaults.h"
@@ -20,7 +19,8 @@
 #include "motion/MoverTick.h"
 #include "motion/MoverTiming.h"
 #include "motion/QuietTicks.h"
-#include "platform/X11Cursor.h"
+#include "platform/chromium/ChromiumBrowserFactory.h"
+#include "platform/x11/X11Cursor.h"
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
 #include "schedule/dlgTimer.h"
@@ -143,11 +143,8 @@ void frmMain::Form_Load() {
     // 8. Screen size.
     readScreenSize();
     // 9. Caption.
-    setWindowTitle(QStringLiteral("%1 %2.%3.%4")
-                       .arg(QString::fromUtf8(AppInfo::Title))
-                       .arg(AppInfo::VersionMajor)
-                       .arg(AppInfo::VersionMinor)
-                       .arg(AppInfo::VersionRevision));
+    setWindowTitle(QStringLiteral("%1 %2").arg(QString::fromUtf8(AppInfo::Title),
+                                               QString::fromUtf8(AppInfo::VersionText)));
 }
 
 // Shut-down: the four parameters, then the site list. Runs once, also while

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "common/MainWindowState.h"
+#include "common/MotionPorts.h"
 #include "common/PagePort.h"
-#include "main_window/MainWindowState.h"
+#include "common/ScheduleHost.h"
 #include "main_window/ParameterFields.h"
-#include "motion/MotionPorts.h"
-#include "platform/CoalescingTickTimer.h"
-#include "platform/QtTimerPort.h"
-#include "platform/QtWindowPort.h"
-#include "schedule/ScheduleHost.h"
+#include "motion/CoalescingTickTimer.h"
+#include "platform/qt/QtTimerControl.h"
+#include "platform/qt/QtWindowFrame.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -100,9 +100,9 @@ private:
     CoalescingTickTimer tmMover_;
     QTimer tmBrowse_;
     QTimer tmTimer_;
-    QtTimerPort browsePort_;
-    QtTimerPort timerPort_;
-    QtWindowPort windowPort_;
+    QtTimerControl browsePort_;
+    QtTimerControl timerPort_;
+    QtWindowFrame windowPort_;
     Platform platform_;
     ParameterFields::BrowseArrows browseArrows_;
     dlgTimer* timerDialog_ = nullptr;

@@ -1,4 +1,4 @@
-#include "common/AppInfo.h"
+#include "AppInfo.h"
 #include "main_window/frmMain.h"
 
 #include <QApplication>
@@ -6,11 +6,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(AppInfo::Title));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                            .arg(AppInfo::VersionMajor)
-                                            .arg(AppInfo::VersionMinor)
-                                            .arg(AppInfo::VersionRevision));
-    QApplication::setOrganizationName(QStringLiteral("Kelboro"));
+    QApplication::setApplicationVersion(QString::fromUtf8(AppInfo::VersionText));
+    QApplication::setOrganizationName(QString::fromUtf8(AppInfo::Organisation));
     frmMain window;
     window.show();
     return app.exec();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/MainWindowState.h"
 #include "common/TimerPort.h"
-#include "main_window/MainWindowState.h"
 
 // The pointer moved over the main window's own surface. While the mover runs,
 // its wait starts again from now and its next tick restarts the timer once

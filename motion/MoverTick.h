@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/MainWindowState.h"
+#include "common/MotionPorts.h"
 #include "common/RandomSource.h"
 #include "common/TimerPort.h"
-#include "main_window/MainWindowState.h"
-#include "motion/MotionPorts.h"
 
 // Everything one tick of the mover reaches outside the state record.
 struct MoverPorts {

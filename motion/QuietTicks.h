@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/MainWindowState.h"
+#include "common/MainWindowState.h"
 
 // How many of the coming mover ticks would do no more than count the wait
 // (or, in a work period of the schedule, nothing at all) if the state stayed

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/MainWindowState.h"
 #include "common/PagePort.h"
-#include "main_window/MainWindowState.h"
 
 // One tick of tmTimer (every second while the schedule runs): counts the
 // current phase and, when it has run its length, switches between work (cursor

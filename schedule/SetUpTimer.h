@@ -1,7 +1,7 @@
 #pragma once
 
-#include "main_window/MainWindowState.h"
-#include "schedule/ScheduleHost.h"
+#include "common/MainWindowState.h"
+#include "common/ScheduleHost.h"
 
 // The toolbar's Timer button: asks for the work and pause lengths in the
 // set-up dialog and, when it is closed with Start, starts the motion and the

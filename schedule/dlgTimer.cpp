@@ -1,7 +1,7 @@
 #include "schedule/dlgTimer.h"
 
-#include "common/FieldBinding.h"
 #include "common/NumberText.h"
+#include "common/widgets/FieldBinding.h"
 #include "schedule/TimerField.h"
 #include "ui_dlgTimer.h"
 

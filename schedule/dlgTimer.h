@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/TimerDialogPort.h"
+#include "common/TimerDialogPort.h"
 
 #include <QDialog>
 #include <memory>

@@ -9,8 +9,11 @@ seconds="${1:-5}"
 build=build-fuzz
 targets=(fuzz_ccommon fuzz_store_reader)
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTAVRIN_BUILD_FUZZERS=ON -DTAVRIN_BUILD_TESTS=OFF >/dev/null
+# Configured once; later runs only rebuild what changed.
+if ! grep -qs '^CMAKE_PROJECT_NAME:STATIC=TavrinFuzz$' "$build/CMakeCache.txt"; then
+    rm -rf "$build"
+    CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja >/dev/null
+fi
 cmake --build "$build" --target "${targets[@]}" >/dev/null
 
 status=0
@@ -19,7 +22,7 @@ for target in "${targets[@]}"; do
     # New inputs go to a scratch folder; the committed seeds stay as they are.
     scratch="$(mktemp -d)"
     log="$build/$target.log"
-    if "$build/fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+    if "$build/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
         -artifact_prefix="$build/$target-" "$scratch" "$seeds" >"$log" 2>&1; then
         runs="$(grep -o 'Done [0-9]* runs' "$log" | tail -1 || true)"
         echo "$target: ok (${runs:-no run count})"

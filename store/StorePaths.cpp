@@ -1,5 +1,6 @@
 #include "store/StorePaths.h"
 
+#include "AppInfo.h"
 #include "store/CWinReestr.h"
 
 #include <QDir>
@@ -7,7 +8,7 @@
 
 namespace {
 
-const QString kAppFolder = QStringLiteral("/Kelboro/Tavrin/");
+const QString kAppFolder = u'/' + QString::fromUtf8(AppInfo::HomeFolder) + u'/';
 
 // Relative entries are ignored, as the XDG base directory rules say.
 QString userConfigHome() {

@@ -3,7 +3,7 @@
 // loop was ever kept from running meanwhile. Prints figures; never fails on them.
 // Run under X: DISPLAY must be set.
 
-#include "browsing/ChromiumBrowserFactory.h"
+#include "platform/chromium/ChromiumBrowserFactory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // for the moves, through Tavrin's own pointer port. The CPU floor of any Qt
 // program doing Tavrin's X work. Kept apart from the bare window so the
 // memory baselines open no X connection of their own.
-#include "platform/X11Cursor.h"
+#include "platform/x11/X11Cursor.h"
 
 #include <QApplication>
 #include <QTimer>

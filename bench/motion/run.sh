@@ -49,7 +49,7 @@ HELPERS="${HELPERS:-$(dirname "$PROGRAM")/bench/motion}"
 die() { echo "run.sh: $*" >&2; exit 1; }
 [[ -x "$PROGRAM" ]] || die "no program at $PROGRAM (build it first)"
 for h in bench_window_shown bench_pointer_watch bench_bare_window bench_bare_mover bench_run_for; do
-    [[ -x "$HELPERS/$h" ]] || die "no helper $HELPERS/$h (build the bench targets)"
+    [[ -x "$HELPERS/$h" ]] || die "no helper $HELPERS/$h (configure with -DTAVRIN_BUILD_BENCHMARKS=ON and build)"
 done
 for tool in Xvfb openbox xdotool wmctrl; do
     command -v "$tool" >/dev/null || die "$tool is not installed"

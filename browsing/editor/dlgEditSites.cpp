@@ -1,8 +1,8 @@
 #include "browsing/editor/dlgEditSites.h"
 
 #include "browsing/editor/SiteSelection.h"
-#include "common/Pictures.h"
 #include "common/StringTable.h"
+#include "common/widgets/Pictures.h"
 #include "ui_dlgEditSites.h"
 
 #include <QHeaderView>

@@ -1,5 +1,5 @@
 #include "about/StartSysInfo.h"
-#include "about/SystemSysInfoPorts.h"
+#include "platform/sysinfo/SystemSysInfo.h"
 
 #include <QDir>
 #include <QFile>

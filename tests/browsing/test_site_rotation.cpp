@@ -1,4 +1,5 @@
 #include "FakeBrowser.h"
+#include "ScriptedRandom.h"
 #include "browsing/SiteRotation.h"
 
 #include <QtTest>

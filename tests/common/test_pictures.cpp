@@ -1,4 +1,4 @@
-#include "common/Pictures.h"
+#include "common/widgets/Pictures.h"
 
 #include <QFile>
 #include <QtTest>

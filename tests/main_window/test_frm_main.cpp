@@ -1,5 +1,6 @@
 // The main window under the offscreen platform, with a real store file in a
 // private config folder and fakes only behind the pointer and browser ports.
+#include "FakeMotionPorts.h"
 #include "StoredSettings.h"
 #include "main_window/frmMain.h"
 #include "store/CWinReestr.h"
@@ -11,23 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-class FakeCursor : public CursorPort {
-public:
-    ScreenPoint pos{100, 100};
-    int moves = 0;
-    bool read(ScreenPoint& p) override {
-        p = pos;
-        return true;
-    }
-    bool moveTo(int x, int y) override {
-        pos = {x, y};
-        ++moves;
-        return true;
-    }
-    bool reachable = true;
-    bool available() const override { return reachable; }
-};
 
 class NoBrowsers : public BrowserFactory {
 public:
@@ -223,8 +207,8 @@ private slots:
         frmMain w(std::move(platform));
         w.ui().slRandomize->setValue(0);
         w.cbStart_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(cursor->moves >= 6, 10000);
-        QCOMPARE(w.moverTimer().wakeUps(), long(cursor->moves));
+        QTRY_VERIFY_WITH_TIMEOUT(cursor->moves.size() >= 6, 10000);
+        QCOMPARE(w.moverTimer().wakeUps(), long(cursor->moves.size()));
         QCOMPARE(w.state().MoverTicks, 0); // the last tick moved
         w.cbStart_Click();
     }

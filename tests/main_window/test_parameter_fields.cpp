@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(s.DelayTicks, ticks);
         QCOMPARE(f.text, shown);
         const QStringList restart{"stop", "interval 100", "start"};
-        QCOMPARE(mover.calls, restarted ? restart : QStringList());
+        QCOMPARE(mover.log(), restarted ? restart : QStringList());
     }
 
     void delayZeroDoesNotStartAStoppedTimer() {
@@ -80,7 +80,7 @@ private slots:
         FakeTimer mover;
         const FieldOutcome o = edDelay_Change(QStringLiteral("0"), s, mover);
         QCOMPARE(o.writeBack, std::optional<QString>(QStringLiteral("0.1")));
-        QVERIFY(mover.calls.isEmpty());
+        QVERIFY(mover.calls.empty());
     }
 
     void speed_data() {

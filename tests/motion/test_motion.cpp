@@ -1,4 +1,6 @@
 #include "FakeMotionPorts.h"
+#include "FakeTimer.h"
+#include "ScriptedRandom.h"
 #include "common/Rounding.h"
 #include "motion/MouseMoveRestart.h"
 #include "motion/MoverTick.h"
@@ -57,6 +59,8 @@ struct Rig {
     MainWindowState s;
 
     Rig() {
+        timer.active = true;
+        timer.interval = 100;
         s.StepX = 1;
         s.StepY = 1;
         s.DelayTicks = 1;

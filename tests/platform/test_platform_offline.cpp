@@ -1,7 +1,7 @@
 // The ports where no X server can be reached, and the timer port.
-#include "platform/QtTimerPort.h"
-#include "platform/QtWindowPort.h"
-#include "platform/X11Cursor.h"
+#include "platform/qt/QtTimerControl.h"
+#include "platform/qt/QtWindowFrame.h"
+#include "platform/x11/X11Cursor.h"
 
 #include <QtTest>
 
@@ -25,7 +25,7 @@ private slots:
     void timerPort() {
         QTimer timer;
         timer.setInterval(10);
-        QtTimerPort port(&timer);
+        QtTimerControl port(&timer);
         QCOMPARE(timer.timerType(), Qt::PreciseTimer);
         QVERIFY(!port.isActive());
         port.setInterval(100);
@@ -36,20 +36,20 @@ private slots:
         QVERIFY(!port.isActive() && !timer.isActive());
 
         QTimer coarse;
-        QtTimerPort coarsePort(&coarse, Qt::CoarseTimer);
+        QtTimerControl coarsePort(&coarse, Qt::CoarseTimer);
         QCOMPARE(coarse.timerType(), Qt::CoarseTimer);
     }
 
     // The port outlives the objects it was handed without crashing.
     void portsOutliveTheirObjects() {
         auto* timer = new QTimer;
-        QtTimerPort timerPort(timer);
+        QtTimerControl timerPort(timer);
         delete timer;
         timerPort.start();
         QVERIFY(!timerPort.isActive());
 
         auto* widget = new QWidget;
-        QtWindowPort windowPort(widget);
+        QtWindowFrame windowPort(widget);
         delete widget;
         ScreenRect r{1, 2, 3, 4};
         QVERIFY(!windowPort.rect(r));

@@ -1,3 +1,4 @@
+#include "FakePages.h"
 #include "common/NumberText.h"
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
@@ -8,12 +9,6 @@
 #include <stdexcept>
 
 namespace {
-
-struct FakePages : PagePort {
-    QStringList shown;
-    void showStartPage() override { shown << "start"; }
-    void showRunPage() override { shown << "run"; }
-};
 
 // Everything SetUpTimer does to its host lands in one ordered log; a step
 // named in `failing` throws instead of doing its work.

@@ -1,0 +1,29 @@
+#include "common/widgets/UpDownArrows.h"
+
+#include <QToolButton>
+
+UpDownArrows::UpDownArrows(QWidget* parent)
+    : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    for (QToolButton* b : {up_, down_}) {
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIconSize(QSize(7, 7));
+        // Pointer moves over the buttons reach the owner as moves over us.
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        b->setMouseTracking(true);
+    }
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    up_->setAccessibleName(QStringLiteral("Up"));
+    down_->setAccessibleName(QStringLiteral("Down"));
+    connect(up_, &QToolButton::clicked, this, &UpDownArrows::up);
+    connect(down_, &QToolButton::clicked, this, &UpDownArrows::down);
+    setMouseTracking(true);
+}
+
+void UpDownArrows::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int half = height() / 2;
+    up_->setGeometry(0, 0, width(), half);
+    down_->setGeometry(0, half, width(), height() - half);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "common/BrowserPort.h"
+#include "platform/chromium/ChromiumProcess.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+class DevToolsPipe;
+class QTemporaryDir;
+
+// The external browser: a Chromium-family browser driven over its DevTools
+// pipe. Every call returns at once; the browser's answers come through the
+// event loop. Commands given while the browser is still starting wait and go
+// out in order once its page is attached. After the browser has quit (its
+// window closed, the process killed) every call fails quietly. Hiding means
+// minimizing the window, showing means restoring and raising it.
+class ChromiumBrowser : public QObject, public Browser {
+    Q_OBJECT
+public:
+    // Takes over a started browser process.
+    explicit ChromiumBrowser(std::unique_ptr<ChromiumProcess> process, QObject* parent = nullptr);
+    // Closes the pipe so the browser quits; ends it after ~2 s if it does not.
+    ~ChromiumBrowser() override;
+
+    // Our own record of whether the window is shown; nothing once it quit.
+    std::optional<bool> visible() override;
+    bool setVisible(bool shown) override;
+    bool navigate(const QString& address) override;
+
+    // The browser's process id while it runs, else -1.
+    pid_t processId() const;
+    // A throw-away profile the browser runs on, removed after it has ended.
+    void keepScratchProfile(std::unique_ptr<QTemporaryDir> profile);
+    // Whether a page of the browser is attached and takes commands.
+    bool isAttached() const { return phase_ == Phase::Attached; }
+    // Asks the browser for its window's state ("normal", "minimized",
+    // "maximized", "fullscreen"); `done` gets the answer, or "" when none came.
+    void requestWindowState(std::function<void(const QString&)> done);
+
+signals:
+    void attached();
+    // The attached page finished loading.
+    void pageLoaded();
+    // The browser quit or stopped answering for good.
+    void closed();
+
+private:
+    enum class Phase { Starting, Attached, Closed };
+    enum class Command { Navigate, Show, Hide };
+    struct Queued {
+        Command command;
+        QString address;
+    };
+    using ReplyHandler = std::function<void(const QJsonObject& reply)>;
+
+    void send(const QString& method, const QJsonObject& params, ReplyHandler onReply = {},
+              bool inSession = false);
+    void onMessage(const QJsonObject& message);
+    void onEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
+    void attachTo(const QString& targetId);
+    void onAttached(const QString& sessionId);
+    void lostTarget();
+    void perform(const Queued& item);
+    void applyWindowState(const Queued& item, const QString& state, bool activate);
+    void retryIfPageWentAway(const QJsonObject& reply, bool pageChanged, const Queued& item);
+    void markClosed();
+    void pollProcess();
+
+    std::unique_ptr<QTemporaryDir> scratchProfile_; // outlives the process
+    std::unique_ptr<ChromiumProcess> process_;
+    DevToolsPipe* pipe_ = nullptr;
+    Phase phase_ = Phase::Starting;
+    bool shown_ = false;         // a new browser counts as hidden
+    bool visibilitySet_ = false; // a show or hide has gone out
+    QString targetId_;           // the page we drive
+    QString sessionId_;          // our session on that page
+    QSet<QString> pageTargets_;  // every page the browser has
+    std::deque<Queued> queue_;   // waiting for the page to attach
+    std::map<int, ReplyHandler> handlers_;
+    int nextId_ = 1;
+    QTimer processWatch_;
+    int reapPolls_ = 0;
+};

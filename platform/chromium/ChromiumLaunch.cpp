@@ -1,0 +1,77 @@
+#include "platform/chromium/ChromiumLaunch.h"
+
+#include "AppInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+QString findChromiumBinary() {
+    const QString debian = QStringLiteral("/usr/lib/chromium/chromium");
+    if (QFileInfo(debian).isExecutable())
+        return debian;
+    for (const char* name : {"chromium", "chromium-browser", "google-chrome",
+                             "google-chrome-stable", "brave-browser", "microsoft-edge"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+QString defaultBrowserProfileDir() {
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return cache + u'/' + QString::fromUtf8(AppInfo::HomeFolder) +
+           QStringLiteral("/browser-profile");
+}
+
+bool prepareProfileDir(const QString& dir) {
+    if (!QDir().mkpath(dir))
+        return false;
+    return QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+}
+
+bool profileInUse(const QString& dir) {
+    // The browser marks its profile with a link named SingletonLock whose
+    // target is "<host>-<pid>"; a link left behind by a crash points to a
+    // process that no longer exists.
+    const QString target = QFile::symLinkTarget(dir + QStringLiteral("/SingletonLock"));
+    if (target.isEmpty())
+        return false;
+    const QString name = QFileInfo(target).fileName();
+    const qsizetype dash = name.lastIndexOf(u'-');
+    bool ok = false;
+    const long pid = dash >= 0 ? name.mid(dash + 1).toLong(&ok) : 0;
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    if (!ok || pid <= 0 || name.left(dash) != QString::fromLocal8Bit(host))
+        return true; // held from elsewhere, or unreadable: leave it alone
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+QStringList chromiumArguments(const QString& profileDir, bool runningAsRoot) {
+    QStringList arguments{
+        QStringLiteral("--remote-debugging-pipe"),
+        QStringLiteral("--user-data-dir=") + profileDir,
+        QStringLiteral("--no-first-run"),
+        QStringLiteral("--no-default-browser-check"),
+        QStringLiteral("--disable-background-networking"),
+        QStringLiteral("--disable-component-update"),
+        QStringLiteral("--disable-sync"),
+        // No keyring unlock prompt, and no "restore pages?" bubble after the
+        // browser was ended at our exit.
+        QStringLiteral("--password-store=basic"),
+        QStringLiteral("--hide-crash-restore-bubble"),
+    };
+    if (runningAsRoot)
+        arguments << QStringLiteral("--no-sandbox");
+    arguments << QStringLiteral("about:blank");
+    return arguments;
+}

@@ -1,0 +1,257 @@
+// The site rotation's browser against a real Chromium under X with a window
+// manager, loading pages from a server of the test's own on 127.0.0.1.
+
+#include "LocalPageServer.h"
+#include "browsing/SiteRotation.h"
+#include "platform/chromium/ChromiumBrowserFactory.h"
+#include "platform/chromium/ChromiumLaunch.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+// A step of a started browser; generous, since CI shares two cores.
+constexpr int kStepTimeoutMs = 15000;
+
+// Processes still running on `profile` (a zombie has no command line).
+QList<int> processesOnProfile(const QString& profile) {
+    const QByteArray marker = "--user-data-dir=" + QFile::encodeName(profile);
+    QList<int> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+        if (arguments.contains(marker))
+            found << pid;
+    }
+    return found;
+}
+
+bool haveZombieChild() {
+    siginfo_t info{};
+    return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// The X windows of process `pid` that are mapped (a minimized one is not), or
+// nothing when the listing failed: xdotool quits on an X error when a window
+// it is looking at is destroyed under it, which happens while a window closes.
+std::optional<QStringList> mappedWindowsOf(pid_t pid) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
+    if (!xdotool.waitForFinished(5000) || !xdotool.readAllStandardError().isEmpty())
+        return std::nullopt;
+    return QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Waits until two listings in a row show `count` mapped windows of `pid`,
+// so a window that is still settling is not taken for the final state.
+std::optional<QStringList> waitForMappedWindows(pid_t pid, qsizetype count) {
+    QDeadlineTimer deadline(kStepTimeoutMs);
+    int agreeing = 0;
+    while (!deadline.hasExpired()) {
+        const std::optional<QStringList> windows = mappedWindowsOf(pid);
+        agreeing = windows && windows->size() == count ? agreeing + 1 : 0;
+        if (agreeing == 2)
+            return windows;
+        QTest::qWait(50);
+    }
+    qWarning("process %d did not settle on %lld mapped windows", int(pid), qlonglong(count));
+    return std::nullopt;
+}
+
+// The browser's window state as the browser itself reports it.
+QString windowState(ChromiumBrowser& browser) {
+    QString state;
+    bool answered = false;
+    browser.requestWindowState([&](const QString& s) {
+        state = s;
+        answered = true;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, kStepTimeoutMs))
+        return QString();
+    return state;
+}
+
+} // namespace
+
+class TestChromiumBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X server with a window manager on DISPLAY");
+        QVERIFY2(!findChromiumBinary().isEmpty(), "no Chromium-family browser installed");
+        QVERIFY(server_.isListening());
+        QVERIFY(!QStandardPaths::findExecutable("xdotool").isEmpty());
+        QVERIFY(!QStandardPaths::findExecutable("wmctrl").isEmpty());
+    }
+
+    void init() {
+        home_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(home_->isValid());
+        profile_ = home_->filePath(QStringLiteral("profile"));
+        server_.paths.clear();
+    }
+
+    // Whatever a test did, no process of its browser is left behind.
+    void cleanup() {
+        state_.BrowserApp.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        QVERIFY(!haveZombieChild());
+    }
+
+    // Through NavigateNext the browser opens a site and shows its window,
+    // then hides it and opens nothing, then opens the next one.
+    void sitesOpenAndWindowAlternates() {
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        // Asked before the browser had started: carried out once it attached.
+        QTRY_COMPARE_WITH_TIMEOUT(server_.paths, QStringList{"/one.html"}, kStartTimeoutMs);
+        QCOMPARE(browser->visible(), std::optional<bool>(true));
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("normal"), kStepTimeoutMs);
+        QVERIFY(waitForMappedWindows(browser->processId(), 1));
+
+        NavigateNext(state_, factory, server_.url("/two.html"));
+        QCOMPARE(browser->visible(), std::optional<bool>(false));
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("minimized"),
+                                  kStepTimeoutMs);
+        QVERIFY(waitForMappedWindows(browser->processId(), 0));
+
+        // Quotes and spaces reach the browser inside the JSON message intact.
+        NavigateNext(state_, factory, server_.url(R"(/three.html?q="a b"&x=1)"));
+        QTRY_COMPARE_WITH_TIMEOUT(server_.paths.size(), 2, kStepTimeoutMs);
+        QCOMPARE(server_.paths.last(), QStringLiteral("/three.html?q=%22a%20b%22&x=1"));
+        QCOMPARE(browser->visible(), std::optional<bool>(true));
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("normal"), kStepTimeoutMs);
+        QVERIFY(waitForMappedWindows(browser->processId(), 1));
+
+        // An address without a scheme is taken as the address bar would.
+        NavigateNext(state_, factory, server_.url("/hide.html"));
+        NavigateNext(state_, factory, QStringLiteral("127.0.0.1:%1/four.html").arg(server_.port()));
+        QTRY_COMPARE_WITH_TIMEOUT(server_.paths.size(), 3, kStepTimeoutMs);
+        QCOMPARE(server_.paths.last(), QStringLiteral("/four.html"));
+        QCOMPARE(state_.BrowserApp.get(), browser); // one browser for the run
+    }
+
+    // A browser that is killed leaves every later call failing quietly.
+    void killedBrowserFailsQuietly() {
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
+        QSignalSpy closed(browser, &ChromiumBrowser::closed);
+        QVERIFY(kill(browser->processId(), SIGKILL) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->visible(), std::nullopt, kStepTimeoutMs);
+        QCOMPARE(closed.size(), 1);
+        for (int i = 0; i < 3; ++i)
+            NavigateNext(state_, factory, server_.url("/after.html"));
+        QVERIFY(!browser->navigate(server_.url("/after.html")));
+        QCOMPARE(state_.BrowserApp.get(), browser);
+        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        QCOMPARE(server_.paths, QStringList{"/one.html"});
+    }
+
+    // The user closes the browser's window: the browser quits, and from then
+    // on nothing opens and nothing is reported.
+    void closedWindowFailsQuietly() {
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
+        const std::optional<QStringList> windows = waitForMappedWindows(browser->processId(), 1);
+        QVERIFY(windows);
+        QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", windows->first()}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->visible(), std::nullopt, 10000);
+        NavigateNext(state_, factory, server_.url("/after.html"));
+        NavigateNext(state_, factory, server_.url("/after.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        // The browser is reaped once it has quit.
+        QTRY_VERIFY_WITH_TIMEOUT(!haveZombieChild(), kStepTimeoutMs);
+        QCOMPARE(server_.paths, QStringList{"/one.html"});
+    }
+
+    // The user opens a second window and closes ours: the browser runs on,
+    // and the rotation carries on in the window that is left.
+    void carriesOnInAnotherWindow() {
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
+        const std::optional<QStringList> ours = waitForMappedWindows(browser->processId(), 1);
+        QVERIFY(ours);
+
+        // A second start on the same profile hands its page to the running
+        // browser, which opens it in a new window.
+        QStringList arguments = chromiumArguments(profile_, geteuid() == 0);
+        arguments.removeAll(QStringLiteral("--remote-debugging-pipe"));
+        arguments.last() = QStringLiteral("--new-window");
+        arguments << server_.url("/other.html");
+        QCOMPARE(QProcess::execute(findChromiumBinary(), arguments), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(server_.paths.contains(QStringLiteral("/other.html")),
+                                 kStepTimeoutMs);
+        QVERIFY(waitForMappedWindows(browser->processId(), 2));
+
+        QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", ours->first()}), 0);
+        QVERIFY(waitForMappedWindows(browser->processId(), 1));
+        QVERIFY(browser->visible().has_value());
+
+        NavigateNext(state_, factory, server_.url("/hidden.html"));
+        NavigateNext(state_, factory, server_.url("/two.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(server_.paths.contains(QStringLiteral("/two.html")),
+                                 kStepTimeoutMs);
+        QVERIFY(!server_.paths.contains(QStringLiteral("/hidden.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("normal"), kStepTimeoutMs);
+    }
+
+    // Dropping the browser (the program ends) makes it quit.
+    void destroyingEndsTheBrowser() {
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        std::unique_ptr<ChromiumBrowser> browser = factory.createChromium();
+        QVERIFY(browser);
+        QSignalSpy attached(browser.get(), &ChromiumBrowser::attached);
+        QVERIFY(attached.wait(kStartTimeoutMs));
+        // A new browser counts as hidden, and its window is minimized.
+        QCOMPARE(browser->visible(), std::optional<bool>(false));
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("minimized"),
+                                  kStepTimeoutMs);
+        QVERIFY(!processesOnProfile(profile_).isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        browser.reset();
+        qInfo("the browser quit within %lld ms", clock.elapsed());
+        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        QVERIFY(!haveZombieChild());
+    }
+
+private:
+    LocalPageServer server_;
+    MainWindowState state_;
+    std::unique_ptr<QTemporaryDir> home_;
+    QString profile_;
+};
+
+QTEST_GUILESS_MAIN(TestChromiumBrowser)
+#include "test_chromium_browser.moc"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "common/BrowserPort.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+// Everything the fakes were asked, in order: "create", "create-failed",
+// "visible", "show", "hide", "navigate <address>".
+struct BrowserLog {
+    QStringList calls;
+};
+
+// A browser that records its calls. It starts hidden; `dead` makes it answer
+// like one whose window the user closed.
+class FakeBrowser : public Browser {
+public:
+    explicit FakeBrowser(BrowserLog& log) : log_(log) {}
+    std::optional<bool> visible() override {
+        log_.calls << QStringLiteral("visible");
+        if (dead)
+            return std::nullopt;
+        return shown;
+    }
+    bool setVisible(bool show) override {
+        log_.calls << (show ? QStringLiteral("show") : QStringLiteral("hide"));
+        if (dead)
+            return false;
+        shown = show;
+        return true;
+    }
+    bool navigate(const QString& address) override {
+        log_.calls << QStringLiteral("navigate ") + address;
+        return !dead;
+    }
+
+    bool shown = false;
+    bool dead = false;
+
+private:
+    BrowserLog& log_;
+};
+
+// Hands out FakeBrowsers, or nothing while `failures` is above 0.
+class FakeBrowserFactory : public BrowserFactory {
+public:
+    explicit FakeBrowserFactory(BrowserLog& log) : log_(log) {}
+    std::unique_ptr<Browser> create() override {
+        if (failures > 0) {
+            --failures;
+            log_.calls << QStringLiteral("create-failed");
+            return nullptr;
+        }
+        log_.calls << QStringLiteral("create");
+        auto browser = std::make_unique<FakeBrowser>(log_);
+        last = browser.get();
+        return browser;
+    }
+
+    int failures = 0;
+    FakeBrowser* last = nullptr;
+
+private:
+    BrowserLog& log_;
+};
