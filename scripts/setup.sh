@@ -7,12 +7,15 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools libgl-dev
-          libxcb1-dev libxcb-xtest0-dev
+          libxcb1-dev libxcb-xtest0-dev libwayland-dev qt6-wayland
           chromium xvfb xauth openbox fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
     # X test helpers, the screen-saver extension for idle-time checks, and
     # clang's sanitizer runtime for the fuzz targets.
     packages+=(libx11-dev libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-14-dev python3)
+    # Headless Wayland sessions: GNOME's compositor on a bus of its own, and
+    # sway with swayidle to watch the seat's idle time.
+    packages+=(mutter dbus libglib2.0-bin sway swayidle)
 fi
 
 missing=()
@@ -25,6 +28,11 @@ if ((${#missing[@]})); then
     [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# sway refuses to run as root: the Wayland tests run it as this user.
+if [[ "${1:-}" == "--tests" && $(id -u) -eq 0 ]] && ! id tavrin-wl >/dev/null 2>&1; then
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin tavrin-wl
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
