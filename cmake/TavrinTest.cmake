@@ -1,9 +1,10 @@
-# tavrin_add_test(NAME <name> LABEL unit|gui|x11|browser SOURCES ... LIBS ...)
+# tavrin_add_test(NAME <name> LABEL unit|gui|x11|browser|wayland SOURCES ... LIBS ...)
 # One QtTest executable registered with CTest and labelled by what it needs:
 #   unit    nothing
 #   gui     Qt widgets on the offscreen platform
 #   x11     a real X server on $DISPLAY (the test script starts Xvfb)
 #   browser a real Chromium (and an X server with a window manager)
+#   wayland headless Wayland sessions (the test script starts mutter and sway)
 function(tavrin_add_test)
     cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})

@@ -15,12 +15,13 @@
 #include "main_window/Settings.h"
 #include "main_window/StartDefaults.h"
 #include "main_window/ToolButtonBar.h"
+#include "main_window/WindowPointerTracking.h"
 #include "motion/MouseMoveRestart.h"
 #include "motion/MoverTick.h"
 #include "motion/MoverTiming.h"
 #include "motion/QuietTicks.h"
+#include "platform/PointerRoute.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
-#include "platform/x11/X11Cursor.h"
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
 #include "schedule/dlgTimer.h"
@@ -62,7 +63,9 @@ std::optional<QSize> primaryScreenSize() {
 
 frmMain::Platform frmMain::Platform::real() {
     Platform p;
-    p.cursor = std::make_unique<X11Cursor>();
+    PointerRoute route = choosePointerRoute();
+    p.cursor = std::move(route.cursor);
+    p.pointerDevice = std::move(route.device);
     p.browsers = std::make_unique<ChromiumBrowserFactory>();
     return p;
 }
@@ -80,6 +83,9 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     setFixedSize(size());
     setWindowIcon(programPicture(QStringLiteral("tavrin")));
     setMouseTracking(true);
+    if (platform_.pointerDevice)
+        pointerTracking_ =
+            std::make_unique<WindowPointerTracking>(this, windowPort_, *platform_.pointerDevice);
 
     // The controls are laid out for a small 8-point face; labels may run to
     // the right into free space rather than be cut off.
@@ -178,8 +184,16 @@ void frmMain::ShowRunPage() {
     showPage(Str::RunPage);
 }
 
+CursorPort& frmMain::cursor() {
+    return pointerTracking_ ? pointerTracking_->cursor() : *platform_.cursor;
+}
+
+WindowPort& frmMain::moverWindow() {
+    return pointerTracking_ ? pointerTracking_->window() : windowPort_;
+}
+
 void frmMain::moverTick() {
-    tmMover_Timer(s_, MoverPorts{*platform_.cursor, windowPort_, tmMover_, programRandom()});
+    tmMover_Timer(s_, MoverPorts{cursor(), moverWindow(), tmMover_, programRandom()});
 }
 
 // The Start/Stop toggle: the mover timer itself says whether we run.
@@ -207,8 +221,9 @@ void frmMain::cbStart_Click() {
     ui_->cbStart->setText(loadString(Str::StopCaption));
     ui_->cbStart->setToolTip(loadString(Str::StopTip));
     ShowRunPage();
-    if (!platform_.cursor->available()) // e.g. a Wayland session without X
-        setHint(tr("The cursor cannot be moved here: no X11 display."));
+    if (!cursor().available())
+        setHint(pointerTracking_ ? tr("The pointer cannot be moved in this Wayland session.")
+                                 : tr("The cursor cannot be moved here: no X11 display."));
 }
 
 void frmMain::mouseMoveEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include "common/MainWindowState.h"
 #include "common/MotionPorts.h"
 #include "common/PagePort.h"
+#include "common/PointerDevicePort.h"
 #include "common/ScheduleHost.h"
 #include "main_window/ParameterFields.h"
 #include "motion/CoalescingTickTimer.h"
@@ -20,6 +21,7 @@ class frmMain;
 class QAction;
 class dlgTimer;
 class dlgEditSites;
+class WindowPointerTracking;
 
 // The main window: the Start/Stop button, the three parameter fields with
 // their arrows, the RANDOMIZE slider, the toolbar, the hint line and the pane
@@ -31,7 +33,10 @@ public:
     // What the window reaches outside the program: the system pointer and
     // the external browser. The defaults are the real ones.
     struct Platform {
+        // A pointer the platform reads and moves (X11)...
         std::unique_ptr<CursorPort> cursor;
+        // ...or one it only moves (Wayland): the window then tracks it.
+        std::unique_ptr<PointerDevicePort> pointerDevice;
         std::unique_ptr<BrowserFactory> browsers;
         static Platform real();
     };
@@ -92,6 +97,8 @@ private:
     void edBrowseTime_Change();
     void readScreenSize();
     void moverTick();
+    CursorPort& cursor();
+    WindowPort& moverWindow();
 
     std::unique_ptr<Ui::frmMain> ui_;
     MainWindowState s_;
@@ -104,6 +111,7 @@ private:
     QtTimerControl timerPort_;
     QtWindowFrame windowPort_;
     Platform platform_;
+    std::unique_ptr<WindowPointerTracking> pointerTracking_; // with a pointer device only
     ParameterFields::BrowseArrows browseArrows_;
     dlgTimer* timerDialog_ = nullptr;
     QAction* actTimer_ = nullptr;

@@ -1,0 +1,356 @@
+// The main window moving the real pointer of a headless Wayland session, as a
+// native Wayland client. TAVRIN_TEST_SESSION names the session:
+//   gnome  headless mutter (TAVRIN_GNOME_WAYLAND, TAVRIN_GNOME_BUS)
+//   sway   headless sway (TAVRIN_SWAY_WAYLAND)
+//   none   mutter's compositor but a session bus without mutter: no way in
+// scripts/test.sh starts the sessions (scripts/wayland-sessions.sh).
+#include "main_window/frmMain.h"
+#include "platform/PointerRoute.h"
+#include "platform/wayland/MutterRemoteDesktop.h"
+#include "platform/wayland/WlrVirtualPointer.h"
+#include "ui_frmMain.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusReply>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+QByteArray session() {
+    return qgetenv("TAVRIN_TEST_SESSION");
+}
+
+class NoBrowsers final : public BrowserFactory {
+public:
+    std::unique_ptr<Browser> create() override { return nullptr; }
+};
+
+frmMain::Platform realPointer() {
+    frmMain::Platform p;
+    PointerRoute route = choosePointerRoute();
+    p.cursor = std::move(route.cursor);
+    p.pointerDevice = std::move(route.device);
+    p.browsers = std::make_unique<NoBrowsers>();
+    return p;
+}
+
+// Records where a window receives the pointer, in its own coordinates, as the
+// compositor reports it.
+class PointerLog : public QObject {
+public:
+    struct Sighting {
+        qint64 ms;
+        QPoint at;
+    };
+    explicit PointerLog(QWindow* window) : window_(window) {
+        clock_.start();
+        window->installEventFilter(this);
+    }
+    ~PointerLog() override {
+        if (window_)
+            window_->removeEventFilter(this);
+    }
+    QList<Sighting> sightings;
+    qint64 elapsed() const { return clock_.elapsed(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // Enter events carry no position on Wayland; the motion follows.
+        if (event->type() == QEvent::MouseMove)
+            sightings.append(
+                {clock_.elapsed(), static_cast<QMouseEvent*>(event)->position().toPoint()});
+        return false;
+    }
+
+private:
+    QPointer<QWindow> window_;
+    QElapsedTimer clock_;
+};
+
+// How often the horizontal direction of travel reverses in a run of positions.
+int turnsX(const QList<PointerLog::Sighting>& seen) {
+    int turns = 0, direction = 0;
+    for (int i = 1; i < seen.size(); ++i) {
+        const int d = seen[i].at.x() - seen[i - 1].at.x();
+        if (d == 0)
+            continue;
+        const int now = d > 0 ? 1 : -1;
+        if (direction && now != direction)
+            ++turns;
+        direction = now;
+    }
+    return turns;
+}
+
+// The session's own idle time: GNOME's idle monitor, or swayidle's verdict.
+class IdleWatch {
+public:
+    IdleWatch() {
+        if (session() == "gnome") {
+            bus_ = QDBusConnection::connectToBus(qEnvironmentVariable("TAVRIN_GNOME_BUS"),
+                                                 QStringLiteral("idle-watch"));
+        } else {
+            // Prints a line when the seat has been idle for 2 s, and when the
+            // idle time ends.
+            swayidle_.setProcessChannelMode(QProcess::MergedChannels);
+            swayidle_.start(QStringLiteral("swayidle"),
+                            {QStringLiteral("-w"), QStringLiteral("timeout"), QStringLiteral("2"),
+                             QStringLiteral("echo TAVRIN-IDLE"), QStringLiteral("resume"),
+                             QStringLiteral("echo TAVRIN-ACTIVE")});
+        }
+    }
+    ~IdleWatch() {
+        swayidle_.terminate();
+        swayidle_.waitForFinished(2000);
+        QDBusConnection::disconnectFromBus(QStringLiteral("idle-watch"));
+    }
+    bool ok() { return session() == "gnome" ? idleMs() >= 0 : swayidle_.waitForStarted(3000); }
+    // GNOME: milliseconds since the last input; -1 on failure.
+    qint64 idleMs() {
+        const QDBusReply<quint64> reply = bus_.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+            QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+            QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime")));
+        return reply.isValid() ? qint64(reply.value()) : -1;
+    }
+    // sway: how often the 2-s idle timeout has fired so far.
+    int idleFired() {
+        output_ += swayidle_.readAll();
+        return output_.count("TAVRIN-IDLE");
+    }
+
+private:
+    QDBusConnection bus_{QString()};
+    QProcess swayidle_;
+    QByteArray output_;
+};
+
+// Stands in for the user's hand: a pointer device of the test's own sweeps the
+// screen until `window` sees the pointer, as a user would bring it over the
+// window to press Start. Native Wayland windows cannot learn their place.
+bool bringPointerOver(QWindow* window, PointerDevicePort& hand) {
+    PointerLog log(window);
+    const ScreenRect layout{0, 0, 1280, 800};
+    for (int y = 30; y < 800; y += 60) {
+        for (int x = 40; x < 1280; x += 80) {
+            if (hand.hasAbsoluteMotion()) {
+                hand.moveTo(x, y, layout);
+            } else {
+                hand.moveBy(-5000, -5000);
+                hand.moveBy(x, y);
+            }
+            QTest::qWait(50);
+            if (!log.sightings.isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestWaylandMotion : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY2(!session().isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
+                 "run through scripts/test.sh, which starts the Wayland sessions");
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    }
+
+    // The session picks the compositor's own device, though an X server is
+    // offered as well (the test script's Xvfb stands in for XWayland).
+    void routeFollowsTheSession() {
+        PointerRoute route = choosePointerRoute();
+        QVERIFY(!route.cursor);
+        QVERIFY(route.device);
+        if (session() == "sway") {
+            QVERIFY(dynamic_cast<WlrVirtualPointer*>(route.device.get()));
+            QVERIFY(route.device->available());
+        } else {
+            auto* mutter = dynamic_cast<MutterRemoteDesktop*>(route.device.get());
+            QVERIFY(mutter);
+            if (session() == "gnome")
+                QTRY_VERIFY(mutter->moveBy(0, 0) && mutter->started());
+            else
+                QTRY_VERIFY(!mutter->available());
+        }
+    }
+
+    // Start moves the compositor's pointer inside the window, turning at its
+    // edges; the session never goes idle while it moves, and does after Stop.
+    void movesInsideTheWindowAndKeepsTheSessionAwake() {
+        if (session() == "none")
+            return; // below
+        IdleWatch idle;
+        QVERIFY(idle.ok());
+        frmMain w(realPointer());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PointerLog log(w.windowHandle());
+        // Straight lines with big steps, so the edges come soon.
+        w.ui().slRandomize->setValue(0);
+        w.state().MouseSpeed = 25;
+        w.state().StepX = 25;
+        w.state().StepY = 15;
+        const qint64 moveIntervalMs = (w.state().DelayTicks + 1) * 100;
+
+        if (session() == "gnome") {
+            // The pointer as a user leaves it after clicking Start. (On sway
+            // the window sits where it is first guessed, in the middle.)
+            MutterRemoteDesktop hand;
+            QTRY_VERIFY(hand.moveBy(0, 0) && hand.started());
+            QVERIFY(bringPointerOver(w.windowHandle(), hand));
+            QTRY_VERIFY_WITH_TIMEOUT(idle.idleMs() > 1000, 5000);
+        }
+        const qint64 startedAt = log.elapsed();
+        w.cbStart_Click();
+        QVERIFY(w.moverTimer().isActive());
+        QElapsedTimer running;
+        running.start();
+        qint64 worstIdle = 0;
+        while (running.elapsed() < 8000) {
+            QTest::qWait(50);
+            if (session() == "gnome" && running.elapsed() > 500)
+                worstIdle = std::max(worstIdle, idle.idleMs());
+        }
+        if (session() == "gnome")
+            QVERIFY2(worstIdle <= moveIntervalMs + 200,
+                     qPrintable(QStringLiteral("idle reached %1 ms").arg(worstIdle)));
+        else
+            QCOMPARE(idle.idleFired(), 0);
+
+        // Seen by the window: it moved across the window, to within two steps
+        // of either side, and turned at both; it was never away for long.
+        QList<PointerLog::Sighting> seen;
+        for (const auto& s : log.sightings)
+            if (s.ms > startedAt)
+                seen << s;
+        QVERIFY2(seen.size() >= 15, qPrintable(QString::number(seen.size())));
+        int minX = 1 << 20, maxX = -minX;
+        qint64 longestAway = 0;
+        for (int i = 0; i < seen.size(); ++i) {
+            minX = std::min(minX, seen[i].at.x());
+            maxX = std::max(maxX, seen[i].at.x());
+            if (i > 0)
+                longestAway = std::max(longestAway, seen[i].ms - seen[i - 1].ms);
+        }
+        QVERIFY2(minX < 2 * 25 && maxX > w.width() - 2 * 25,
+                 qPrintable(QStringLiteral("x from %1 to %2").arg(minX).arg(maxX)));
+        QVERIFY2(turnsX(seen) >= 2, qPrintable(QString::number(turnsX(seen))));
+        // Out at a corner: up to two steps past each edge, there and back,
+        // with the window's frame to cross as well.
+        QVERIFY2(longestAway <= 10 * moveIntervalMs, qPrintable(QString::number(longestAway)));
+
+        w.cbStart_Click();
+        QVERIFY(!w.moverTimer().isActive());
+        if (session() == "gnome") {
+            QTest::qWait(1500);
+            QVERIFY2(idle.idleMs() >= 1200, qPrintable(QString::number(idle.idleMs())));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(idle.idleFired() == 1, 4000);
+        }
+        w.close();
+    }
+
+    // Minimized, the pointer roams the screen: a window filling the screen
+    // beneath sees it go far beyond the main window, near every edge. (sway
+    // has no minimized windows: the window stays in view, and the pointer
+    // roams all the same.)
+    void minimizedRoamsTheScreen() {
+        if (session() == "none")
+            return;
+        QWidget below;
+        below.setWindowTitle(QStringLiteral("below"));
+        below.setMouseTracking(true);
+        below.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&below));
+        QTest::qWait(300);
+        PointerLog roam(below.windowHandle());
+
+        frmMain w(realPointer());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        std::unique_ptr<PointerDevicePort> hand;
+        if (session() == "gnome")
+            hand = std::make_unique<MutterRemoteDesktop>();
+        else
+            hand = std::make_unique<WlrVirtualPointer>();
+        QTRY_VERIFY(hand->moveBy(0, 0) && hand->available());
+        QVERIFY(bringPointerOver(w.windowHandle(), *hand));
+        w.ui().slRandomize->setValue(0);
+        w.state().MouseSpeed = 90;
+        w.state().StepX = 90;
+        w.state().StepY = 60;
+        w.cbStart_Click();
+        QTest::qWait(400);
+        // Its own button, the one way to minimize it (its title bar has none).
+        QTest::mouseClick(w.ui().cbMinimize, Qt::LeftButton);
+        QTest::qWait(6000);
+        w.cbStart_Click();
+
+        const QSize screen = below.size();
+        int minX = 1 << 20, maxX = -minX, minY = minX, maxY = maxX;
+        for (const auto& s : roam.sightings) {
+            minX = std::min(minX, s.at.x());
+            maxX = std::max(maxX, s.at.x());
+            minY = std::min(minY, s.at.y());
+            maxY = std::max(maxY, s.at.y());
+        }
+        QVERIFY2(minX < 100 && maxX > screen.width() - 100 && minY < 100 &&
+                     maxY > screen.height() - 100,
+                 qPrintable(QStringLiteral("x %1..%2, y %3..%4 of %5x%6")
+                                .arg(minX)
+                                .arg(maxX)
+                                .arg(minY)
+                                .arg(maxY)
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        w.close();
+    }
+
+    // No way to move the pointer: Start says so in one sentence on the hint
+    // line, and the timers run as they would.
+    void withoutARouteStartSaysSo() {
+        if (session() != "none")
+            return;
+        frmMain w(realPointer());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(200); // the bus has answered
+        w.cbStart_Click();
+        QCOMPARE(w.ui().lblTop->text(),
+                 QStringLiteral("The pointer cannot be moved in this Wayland session."));
+        QVERIFY(w.moverTimer().isActive());
+        QVERIFY(w.browseTimer().isActive());
+        QTest::qWait(1000); // ticks that move nothing, quietly
+        w.cbStart_Click();
+        QVERIFY(!w.moverTimer().isActive());
+    }
+};
+
+int main(int argc, char** argv) {
+    // The session's compositor and bus, before Qt connects to either.
+    const QByteArray which = session();
+    if (which == "gnome" || which == "none") {
+        qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_GNOME_WAYLAND"));
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                which == "gnome" ? qgetenv("TAVRIN_GNOME_BUS") : "unix:path=/nonexistent");
+    } else if (which == "sway") {
+        qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_SWAY_WAYLAND"));
+    }
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    QTemporaryDir runtime; // the compositors' own folders belong to them
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    TestWaylandMotion test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_wayland_motion.moc"
