@@ -9,13 +9,13 @@ source scripts/xsession.sh
 start_virtual_display
 echo "Tests use a virtual X server at DISPLAY=$DISPLAY."
 source scripts/wayland-sessions.sh
-start_gnome_session
-start_sway_session
-echo "Wayland tests use headless mutter at $TAVRIN_GNOME_WAYLAND and sway at $TAVRIN_SWAY_WAYLAND."
 # Private config and cache homes so no test touches the user's own settings
 # or browser profile.
 export XDG_CONFIG_HOME="$(mktemp -d)" XDG_CACHE_HOME="$(mktemp -d)"
 trap 'rm -rf "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"; stop_wayland_sessions; kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
+start_gnome_session
+start_sway_session
+echo "Wayland tests use headless mutter at $TAVRIN_GNOME_WAYLAND and sway at $TAVRIN_SWAY_WAYLAND."
 if [[ -x scripts/fuzz.sh ]]; then
     scripts/fuzz.sh
 fi

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # Presses a program's Start button through the accessibility bus (AT-SPI):
 # no input device, window position or focus involved, so it works in any
 # session, X11 or Wayland. The program must run with

@@ -12,8 +12,10 @@
 #     program meets on this machine.
 # Prints a table of figures; never fails on them.
 #
-# usage: bench/motion/run.sh [--seconds N] [--display :N] [--helpers DIR]
+# usage: bench/motion/run.sh [--backend x11|sway|gnome] [--seconds N] [--display :N] [--helpers DIR]
 #                            [--browsing] [--randomize N] [path/to/tavrin]
+#   --backend x11 (the default) measures as above; sway or gnome measure the
+#             program in a headless Wayland session instead (run_wayland.sh)
 #   path      the program to measure (default build/tavrin)
 #   --helpers where bench_* helpers are (default <program's folder>/bench/motion)
 #   --browsing keep the site rotation on; by default it is switched off in the
@@ -32,6 +34,11 @@ RANDOMIZE=""
 BARE_SECONDS=5
 TICK_SECONDS=20
 
+if [[ "${1:-}" == "--backend" && "${2:-x11}" != "x11" ]]; then
+    exec "$(dirname "$0")/run_wayland.sh" "$2" "${@:3}"
+fi
+[[ "${1:-}" != "--backend" ]] || shift 2
+
 while (($#)); do
     case "$1" in
     --seconds) DURATION="$2"; shift 2 ;;
@@ -39,7 +46,7 @@ while (($#)); do
     --helpers) HELPERS="$2"; shift 2 ;;
     --browsing) BROWSING=on; shift ;;
     --randomize) RANDOMIZE="$2"; shift 2 ;;
-    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
     *) PROGRAM="$1"; shift ;;
     esac
 done
