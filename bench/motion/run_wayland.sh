@@ -31,6 +31,8 @@ HELPERS="${HELPERS:-$(dirname "$PROGRAM")/bench/motion}"
 die() { echo "run_wayland.sh: $*" >&2; exit 1; }
 [[ -x "$PROGRAM" ]] || die "no program at $PROGRAM (build it first)"
 [[ -x "$HELPERS/bench_bare_wayland_mover" ]] || die "no helper $HELPERS/bench_bare_wayland_mover"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    die "pressing Start needs python3-gi, gir1.2-atspi-2.0 and at-spi2-core"
 
 source "$ROOT/scripts/wayland-sessions.sh"
 WORK="$(mktemp -d)"
