@@ -173,7 +173,8 @@ void frmMain::readScreenSize() {
 }
 
 void frmMain::showPage(int pageId) {
-    shownPage_ = localPageAddress(QCoreApplication::applicationDirPath(), Str::Id(pageId));
+    shownPage_ =
+        localPageAddress(localPagesFolder(QCoreApplication::applicationDirPath()), Str::Id(pageId));
     ui_->wbMain->setSource(QUrl(shownPage_));
 }
 
