@@ -1,7 +1,12 @@
 // Draws the toolbar, About box and window pictures at their base size and at
-// twice that size (name.png and name@2x.png), on a transparent background.
+// twice that size (name.png and name@2x.png), on a transparent background,
+// and the desktop icon for the hicolor theme (hicolor/<size>/apps/tavrin.png
+// and hicolor/scalable/apps/tavrin.svg).
 // Every picture is drawn in its base-size coordinates; the painter is scaled
 // for the larger copy, so both show the same shapes.
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +15,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -172,43 +178,96 @@ void drawMouse(QPainter& p) {
     p.drawPolygon(arrow);
 }
 
-// The window icon: a pointer arrow with a dotted trail on a teal tile.
+// The window icon: a pointer arrow with a dotted trail on a teal tile, in a
+// 32 x 32 box. The shapes are data so that the PNGs and the scalable SVG of
+// the desktop icon are drawn from the same figures.
+namespace appicon {
+const QRectF kTile(1.5, 1.5, 29, 29);
+constexpr qreal kTileRadius = 6;
+const QColor kTileTop(40, 170, 170), kTileBottom(10, 110, 120), kTileEdge(5, 70, 80);
+constexpr qreal kTileEdgeWidth = 1;
+const QColor kTrail(200, 245, 245);
+constexpr qreal kTrailRadius = 1.2;
+const QPointF kTrailDots[] = {{6, 24}, {9.5, 21.5}, {13, 19}};
+const QPointF kArrow[] = {{14, 5},    {14, 23},     {18.5, 18.5}, {22, 26},
+                          {25, 24.5}, {21.5, 17.5}, {27.5, 17.5}};
+constexpr qreal kArrowEdgeWidth = 1.3;
+} // namespace appicon
+
 void drawAppIcon(QPainter& p) {
+    using namespace appicon;
     QLinearGradient tile(QPointF(0, 0), QPointF(0, 32));
-    tile.setColorAt(0, QColor(40, 170, 170));
-    tile.setColorAt(1, QColor(10, 110, 120));
-    p.setPen(QPen(QColor(5, 70, 80), 1));
+    tile.setColorAt(0, kTileTop);
+    tile.setColorAt(1, kTileBottom);
+    p.setPen(QPen(kTileEdge, kTileEdgeWidth));
     p.setBrush(tile);
-    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+    p.drawRoundedRect(kTile, kTileRadius, kTileRadius);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(200, 245, 245));
-    for (int i = 0; i < 3; ++i)
-        p.drawEllipse(QPointF(6 + i * 3.5, 24 - i * 2.5), 1.2, 1.2);
-    QPolygonF arrow;
-    arrow << QPointF(14, 5) << QPointF(14, 23) << QPointF(18.5, 18.5) << QPointF(22, 26)
-          << QPointF(25, 24.5) << QPointF(21.5, 17.5) << QPointF(27.5, 17.5);
-    p.setPen(QPen(Qt::black, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(kTrail);
+    for (const QPointF& dot : kTrailDots)
+        p.drawEllipse(dot, kTrailRadius, kTrailRadius);
+    p.setPen(QPen(Qt::black, kArrowEdgeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::white);
-    p.drawPolygon(arrow);
+    p.drawPolygon(kArrow, int(std::size(kArrow)));
 }
 
-bool writePicture(const QString& folder, const QString& name, QSize base, int scale,
-                  const std::function<void(QPainter&)>& draw) {
-    QImage image(base * scale, QImage::Format_ARGB32_Premultiplied);
+// The same icon as SVG text, for the hicolor theme's scalable folder.
+QByteArray appIconSvg() {
+    using namespace appicon;
+    const auto num = [](qreal v) { return QByteArray::number(v, 'g', 6); };
+    const auto rgb = [](const QColor& c) { return c.name().toLatin1(); };
+    QByteArray arrow;
+    for (const QPointF& pt : kArrow)
+        arrow += (arrow.isEmpty() ? "" : " ") + num(pt.x()) + "," + num(pt.y());
+    QByteArray svg;
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" "
+           "viewBox=\"0 0 32 32\">\n";
+    svg += "  <defs>\n    <linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"32\" "
+           "gradientUnits=\"userSpaceOnUse\">\n";
+    svg += "      <stop offset=\"0\" stop-color=\"" + rgb(kTileTop) + "\"/>\n";
+    svg += "      <stop offset=\"1\" stop-color=\"" + rgb(kTileBottom) + "\"/>\n";
+    svg += "    </linearGradient>\n  </defs>\n";
+    svg += "  <rect x=\"" + num(kTile.x()) + "\" y=\"" + num(kTile.y()) + "\" width=\"" +
+           num(kTile.width()) + "\" height=\"" + num(kTile.height()) + "\" rx=\"" +
+           num(kTileRadius) + "\" fill=\"url(#tile)\" stroke=\"" + rgb(kTileEdge) +
+           "\" stroke-width=\"" + num(kTileEdgeWidth) + "\"/>\n";
+    for (const QPointF& dot : kTrailDots)
+        svg += "  <circle cx=\"" + num(dot.x()) + "\" cy=\"" + num(dot.y()) + "\" r=\"" +
+               num(kTrailRadius) + "\" fill=\"" + rgb(kTrail) + "\"/>\n";
+    svg += "  <polygon points=\"" + arrow + "\" fill=\"#ffffff\" stroke=\"#000000\" " +
+           "stroke-width=\"" + num(kArrowEdgeWidth) +
+           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
+    svg += "</svg>\n";
+    return svg;
+}
+
+// Draws a picture from its base-size coordinates into an image `scale` times
+// as large.
+QImage drawPicture(QSize base, qreal scale, const std::function<void(QPainter&)>& draw) {
+    QImage image((QSizeF(base) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        draw(p);
-    }
-    const QString file =
-        folder + "/" + name + (scale == 1 ? "" : QString("@%1x").arg(scale)) + ".png";
-    if (!image.save(file, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    draw(p);
+    return image;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
     return true;
+}
+
+bool writePng(const QString& path, const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") && writeFile(path, bytes);
 }
 
 } // namespace
@@ -231,7 +290,19 @@ int main(int argc, char** argv) {
                                 {"tavrin", {32, 32}, drawAppIcon}};
     bool ok = true;
     for (const Picture& pic : pictures)
-        for (int scale : {1, 2})
-            ok = writePicture(folder, pic.name, pic.base, scale, pic.draw) && ok;
+        for (int scale : {1, 2}) {
+            const QString file = folder + "/" + pic.name +
+                                 (scale == 1 ? QString() : QString("@%1x").arg(scale)) + ".png";
+            ok = writePng(file, drawPicture(pic.base, scale, pic.draw)) && ok;
+        }
+
+    // The desktop icon in the hicolor theme: the window icon at the usual
+    // sizes, and the same shapes as SVG.
+    const QString theme = folder + "/hicolor/";
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString file = theme + QString("%1x%1/apps/tavrin.png").arg(size);
+        ok = writePng(file, drawPicture({32, 32}, size / 32.0, drawAppIcon)) && ok;
+    }
+    ok = writeFile(theme + "scalable/apps/tavrin.svg", appIconSvg()) && ok;
     return ok ? 0 : 1;
 }
