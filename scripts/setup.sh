@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tavrin needs (only those missing) and builds it
-# into build/: the program alone, or with --tests everything.
-# Usage: scripts/setup.sh [--tests]
+# into build/: the program alone, or with --tests everything; with --no-build
+# it only installs what the program needs.
+# Usage: scripts/setup.sh [--tests | --no-build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     # Headless Wayland sessions: GNOME's compositor on a bus of its own, and
     # sway with swayidle to watch the seat's idle time.
     packages+=(mutter dbus libglib2.0-bin sway swayidle)
+    # The checkers of the Debian package and of its desktop files.
+    packages+=(lintian desktop-file-utils appstream)
 fi
 
 missing=()
@@ -35,6 +38,7 @@ if [[ "${1:-}" == "--tests" && $(id -u) -eq 0 ]] && ! id tavrin-wl >/dev/null 2>
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin tavrin-wl
 fi
 
+[[ "${1:-}" == "--no-build" ]] && exit 0
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [[ "${1:-}" == "--tests" ]]; then
     cmake --build build
