@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libxcb1-dev libxcb-xtest0-dev libwayland-dev qt6-wayland
-          chromium xvfb xauth openbox fonts-dejavu-core)
+          chromium xvfb xauth openbox fonts-dejavu-core
+          dpkg-dev file) # cpack computes the Debian package's dependencies with these
 if [[ "${1:-}" == "--tests" ]]; then
     # X test helpers, the screen-saver extension for idle-time checks, and
     # clang's sanitizer runtime for the fuzz targets.
