@@ -47,7 +47,7 @@ import -window "$WINDOW" -frame "$out/main-window.png"
 kill "$TAVRIN_PID"; wait "$TAVRIN_PID" 2>/dev/null || true
 
 # Running, with the site rotation off so no browser window covers it: Enter
-# presses Start. The pointer then wanders inside the window.
+# presses Start.
 start_tavrin '[Software\Kelboro\Tavrin\Settings]
 "Browse time"="0"'
 xdotool windowactivate --sync "$WINDOW" key Return
