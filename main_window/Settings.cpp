@@ -1,10 +1,14 @@
 #include "main_window/Settings.h"
 
+#include "browsing/SiteListStore.h"
 #include "common/NumberText.h"
 #include "common/Rounding.h"
 #include "common/StringTable.h"
 #include "store/CCommon.h"
 #include "store/CWinReestr.h"
+#include "store/StoreBatch.h"
+
+#include <QtGlobal>
 
 namespace Settings {
 
@@ -14,11 +18,6 @@ QString readSetting(CWinReestr& store, Str::Id name) {
     store.GetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey), loadString(name),
                       text);
     return text;
-}
-
-void writeSetting(CWinReestr& store, Str::Id name, const QString& text) {
-    store.SetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey), loadString(name),
-                      text);
 }
 
 template <typename Field> void loadInto(CWinReestr& store, Str::Id name, Field& field) {
@@ -41,11 +40,29 @@ void LoadSettings(MainWindowState& s) {
 }
 
 void SaveSettings(const MainWindowState& s) {
-    CWinReestr store;
-    writeSetting(store, Str::ValueTimeDelay, QString::number(s.DelayTicks));
-    writeSetting(store, Str::ValueSpeed, NumberText::format(s.MouseSpeed));
-    writeSetting(store, Str::ValueRandomise, NumberText::format(s.RandomizeLevel));
-    writeSetting(store, Str::ValueBrowseTime, NumberText::format(s.BrowseTime));
+    StoreBatch batch(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey));
+    batch.setValue(loadString(Str::ValueTimeDelay), QString::number(s.DelayTicks));
+    batch.setValue(loadString(Str::ValueSpeed), NumberText::format(s.MouseSpeed));
+    batch.setValue(loadString(Str::ValueRandomise), NumberText::format(s.RandomizeLevel));
+    batch.setValue(loadString(Str::ValueBrowseTime), NumberText::format(s.BrowseTime));
+    // A hand edit that broke a count leaves a stored list that reads only up
+    // to the broken record. Writing back what was read would drop the entries
+    // after it, so the stored text is kept while the list is unchanged, and
+    // kept aside with the file before a list changed in the editor replaces it.
+    const QStringList sites = s.SiteList;
+    batch.setValue(loadString(Str::ValueSites), StoredSitesText(sites),
+                   [&sites](const std::optional<QString>& stored) {
+                       if (!stored)
+                           return StoreBatch::Stored::Replace;
+                       const QStringList read = ParseStoredSites(*stored);
+                       if (StoredSitesText(read) == *stored)
+                           return StoreBatch::Stored::Replace;
+                       return read == sites ? StoreBatch::Stored::KeepStored
+                                            : StoreBatch::Stored::ReplaceKeepingCopy;
+                   });
+    if (batch.write(QDeadlineTimer(kSaveWaitMs)) == StoreBatch::Outcome::KeptUnsaved)
+        qWarning("The settings could not be saved; they are kept in %s",
+                 qUtf8Printable(batch.unsavedCopy()));
 }
 
 void ReadScreenSize(MainWindowState& s,

@@ -19,7 +19,16 @@ std::optional<std::int32_t> readStoredNumber(const QString& text);
 // a value that cannot be read leaves its field as it is.
 void LoadSettings(MainWindowState& s);
 
-// Writes "Time Delay", "Speed", "Randomise" and "Browse time", in that order.
+// How long the shut-down waits, at most, for another writer of the store.
+constexpr int kSaveWaitMs = 2000;
+
+// The shut-down save: writes "Time Delay", "Speed", "Randomise", "Browse time"
+// and then the site list under "Sites", all in one store cycle, waiting for
+// another writer at most kSaveWaitMs in all. What cannot be written to the
+// store is kept in a copy beside it (and named on standard error). A stored
+// "Sites" text that does not read back whole is never replaced by the part
+// of it that was read: it stays as it is while the list is unchanged, and
+// the file is kept aside before a changed list replaces it.
 void SaveSettings(const MainWindowState& s);
 
 // Sets ScreenWidth and ScreenHeight from the stored "Resolution" ("w,h");

@@ -153,17 +153,19 @@ void frmMain::Form_Load() {
                                                QString::fromUtf8(AppInfo::VersionText)));
 }
 
-// Shut-down: the four parameters, then the site list. Runs once, also while
-// the cursor moves.
+// Shut-down: the four parameters, then the site list, saved together in one
+// store cycle of bounded length. Runs once, also while the cursor moves.
 void frmMain::Form_Unload() {
     if (unloaded_)
         return;
     unloaded_ = true;
     Settings::SaveSettings(s_);
-    SaveSiteList(s_.SiteList);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    // The window goes at once; a save that waits for a busy store does not
+    // leave a frozen window on the screen meanwhile.
+    hide();
     Form_Unload();
     QWidget::closeEvent(event);
 }

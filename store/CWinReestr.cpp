@@ -7,6 +7,11 @@
 namespace {
 
 using Change = StoreFile::Change;
+using Result = StoreFile::Result;
+
+bool succeeded(Result result) {
+    return result == Result::Written || result == Result::Unchanged;
+}
 
 // The key as stored for reading, or nothing when it cannot be opened.
 std::optional<RegKey> openKey(std::int32_t root, const QString& path) {
@@ -44,7 +49,7 @@ bool CWinReestr::GetKeyValue(std::int32_t KeyRoot, const QString& KeyName, const
     if (!data.isEmpty() && data.back() == '\0')
         data.chop(1);
     if (value->type == RegDocument::kString)
-        KeyVal = QString::fromUtf8(data);
+        KeyVal = textFromUtf8(data);
     else if (value->type == RegDocument::kNumber)
         KeyVal = numberText(data);
     return true;
@@ -56,19 +61,19 @@ bool CWinReestr::SetKeyValue(std::int32_t KeyRoot, const QString& KeyName, const
     if (!location || !location->writable || !isValidKeyPath(KeyName))
         return false;
     const QByteArray data = KeyVal.toUtf8();
-    return StoreFile(location->filePath).update([&](RegDocument& doc) {
+    return succeeded(StoreFile(location->filePath).update([&](RegDocument& doc) {
         doc.createKey(KeyName).setValue(SubKeyRef, RegDocument::kString, data);
         return Change::Write;
-    });
+    }));
 }
 
 bool CWinReestr::DeleteKey(std::int32_t KeyRoot, const QString& KeyName) {
     const auto location = storeLocation(KeyRoot);
     if (!location || !location->writable || !isValidKeyPath(KeyName))
         return false;
-    return StoreFile(location->filePath).update([&](RegDocument& doc) {
+    return succeeded(StoreFile(location->filePath).update([&](RegDocument& doc) {
         return doc.removeKey(KeyName) ? Change::Write : Change::Fail;
-    });
+    }));
 }
 
 bool CWinReestr::DeleteKeyValue(std::int32_t KeyRoot, const QString& KeyName,
@@ -84,10 +89,10 @@ bool CWinReestr::DeleteKeyValue(std::int32_t KeyRoot, const QString& KeyName,
     const StoreFile file(location->filePath);
     if (const auto doc = file.read(); !doc || !doc->keyExists(KeyName))
         return true;
-    return file.update([&](RegDocument& doc) {
+    return succeeded(file.update([&](RegDocument& doc) {
         if (!doc.keyExists(KeyName))
             return Change::Keep;
         RegKey* key = doc.findKey(KeyName);
         return key && key->removeValue(SubKeyRef) ? Change::Write : Change::Fail;
-    });
+    }));
 }

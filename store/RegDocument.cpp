@@ -1,6 +1,7 @@
 #include "store/RegDocument.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <utility>
 
 namespace {
@@ -201,7 +202,7 @@ void appendHexBytes(QByteArray& out, QByteArrayView bytes) {
 
 // True when the bytes are UTF-8 that survives a trip through QString.
 bool isCleanUtf8(QByteArrayView bytes) {
-    return QString::fromUtf8(bytes).toUtf8() == bytes;
+    return textFromUtf8(bytes).toUtf8() == bytes;
 }
 
 void appendValue(QByteArray& out, const RegValue& v) {
@@ -243,6 +244,12 @@ bool isBelow(const QString& path, const QString& ancestor) {
 }
 
 } // namespace
+
+QString textFromUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
 
 bool isValidKeyPath(const QString& path) {
     if (path.isEmpty())
@@ -325,7 +332,7 @@ RegDocument RegDocument::parse(QByteArrayView text) {
                 continue;
             }
             const QByteArrayView raw = line.sliced(1, line.size() - 2);
-            const QString path = QString::fromUtf8(raw);
+            const QString path = textFromUtf8(raw);
             if (!isValidKeyPath(path)) {
                 ++doc.m_damaged;
                 continue;
@@ -371,7 +378,7 @@ RegDocument RegDocument::parse(QByteArrayView text) {
         }
         if (!isCleanUtf8(name))
             ++doc.m_damaged;
-        value.name = QString::fromUtf8(name);
+        value.name = textFromUtf8(name);
         RegKey& key = doc.m_keys[current];
         const auto slot = std::make_pair(current, folded(value.name));
         const qsizetype existing = valueIndex.value(slot, -1);

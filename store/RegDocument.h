@@ -60,6 +60,11 @@ private:
     int m_damaged = 0;
 };
 
+// Text from UTF-8 bytes, a leading U+FEFF included: QString::fromUtf8 takes
+// it for a byte-order mark and drops it, which would rename a name or change a
+// value that starts with one each time it is read.
+QString textFromUtf8(QByteArrayView bytes);
+
 // A key path the store accepts: "" for the root, or "\"-separated names that
 // are not empty and hold no control characters.
 bool isValidKeyPath(const QString& path);

@@ -1,21 +1,26 @@
 #include "store/StoreFile.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
 #include <QThread>
+
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr mode_t kOwnerOnly = 0600;
+
+// The kinds of copy kept beside a store file; none is made twice.
+const QStringList kCopyTags = {QStringLiteral("damaged"), QStringLiteral("edited"),
+                               QStringLiteral("unsaved")};
 
 // Creates every missing folder of `dir` readable by its owner only.
 bool makePrivateFolders(const QString& dir) {
@@ -30,19 +35,223 @@ bool makePrivateFolders(const QString& dir) {
     return QFileInfo(dir).isDir();
 }
 
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+}
+
+// Opens a file for reading only when it is a regular file, and without ever
+// blocking: a named pipe would hold the open until someone writes to it, and
+// opening a device may do something to it.
+int openRegular(const QByteArray& path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Checked again on what was opened, in case the path changed meanwhile.
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// What the store path stands for: nothing yet, a regular file (itself or
+// where a symbolic link leads), or something the store leaves alone.
+struct Target {
+    enum Kind { Missing, Regular, Other } kind = Other;
+    QByteArray path; // the file to read and replace
+    mode_t mode = 0;
+};
+
+Target resolve(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Target{Target::Missing, path} : Target{};
+    if (S_ISREG(st.st_mode))
+        return Target{Target::Regular, path, st.st_mode};
+    if (!S_ISLNK(st.st_mode))
+        return Target{};
+    // A link is followed to its end; one that leads nowhere is not followed
+    // to create a file there.
+    char* real = ::realpath(path.constData(), nullptr);
+    if (!real)
+        return Target{};
+    const QByteArray target(real);
+    std::free(real);
+    if (::stat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Target{};
+    return Target{Target::Regular, target, st.st_mode};
+}
+
+enum class Raw { Missing, Read, TooLarge, Unreadable };
+
+// Reads a regular file whole, up to the size limit. A file that holds more
+// than its size said (it grew meanwhile, or a system file that says 0) is
+// read on to its end.
+Raw readRegular(const Target& target, QByteArray& bytes) {
+    if (target.kind == Target::Missing)
+        return Raw::Missing;
+    const int fd = target.kind == Target::Regular ? openRegular(target.path) : -1;
+    if (fd < 0)
+        return Raw::Unreadable;
+    struct stat st {};
+    ::fstat(fd, &st);
+    const qint64 limit = StoreFile::kMaxSize + 1;
+    // Sized to the file, not to the limit: a buffer of the limit would ask
+    // for 16 MiB each time.
+    bytes.resize(qBound<qint64>(64, qint64(st.st_size) + 1, limit));
+    qint64 have = 0;
+    Raw result = Raw::Read;
+    while (true) {
+        if (have == bytes.size()) {
+            if (have >= limit) {
+                result = Raw::TooLarge;
+                break;
+            }
+            bytes.resize(qMin(limit, 2 * have));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + have, static_cast<size_t>(bytes.size() - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result = Raw::Unreadable;
+            break;
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    ::close(fd);
+    bytes.truncate(have);
+    return result;
+}
+
+// A new file written beside `target` under a name of its own, which takes the
+// target's place only when every byte of it reached the disk. Until then, and
+// when anything fails, the target stays as it was; an uncommitted new file is
+// removed.
+class NewFile {
+public:
+    explicit NewFile(const QByteArray& target) : m_target(target) {
+        m_temp = target + ".XXXXXX";
+        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        m_created = m_fd >= 0;
+        m_ok = m_created && ::fchmod(m_fd, kOwnerOnly) == 0;
+    }
+    ~NewFile() {
+        closeFile();
+        if (m_created && !m_committed)
+            ::unlink(m_temp.constData());
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    bool write(const char* data, qint64 size) {
+        m_ok = m_ok && writeAll(m_fd, data, size);
+        return m_ok;
+    }
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+
+    // A full disk may show only here: a write can be accepted into the
+    // cache and refused when it is made to reach the disk.
+    bool finish() {
+        m_ok = m_ok && ::fsync(m_fd) == 0;
+        m_ok = closeFile() && m_ok;
+        return m_ok;
+    }
+
+    // Puts the finished file in the target's place, in one step.
+    bool commit() {
+        if (!m_ok || m_fd >= 0 || ::rename(m_temp.constData(), m_target.constData()) != 0)
+            return false;
+        m_committed = true;
+        // The new name itself must reach the disk too.
+        const int dir = ::open(folderOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return true;
+    }
+
+private:
+    bool closeFile() {
+        if (m_fd < 0)
+            return m_created;
+        const bool closed = ::close(m_fd) == 0;
+        m_fd = -1;
+        return closed;
+    }
+
+    QByteArray m_target;
+    QByteArray m_temp;
+    int m_fd = -1;
+    bool m_created = false;
+    bool m_ok = false;
+    bool m_committed = false;
+};
+
+// Tells whether a file was replaced or changed since it was last looked at.
+class ChangeWatch {
+public:
+    explicit ChangeWatch(const QByteArray& path) : m_path(path) { changed(); }
+
+    bool changed() {
+        struct stat st {};
+        const bool exists = ::stat(m_path.constData(), &st) == 0;
+        const auto now =
+            std::make_tuple(exists, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec,
+                            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+        const bool differs = now != m_last;
+        m_last = now;
+        return differs;
+    }
+
+private:
+    QByteArray m_path;
+    std::tuple<bool, dev_t, ino_t, off_t, time_t, long, time_t, long> m_last{};
+};
+
 // An exclusive lock on a file beside the store file, held while this object
 // lives. The kernel drops the lock when its holder dies, so a writer killed
 // at any moment never leaves a lock that stops the next one.
+//
+// Waiting ends at the deadline, and earlier when the lock stays held while
+// the store file does not change for StoreFile::kStuckLockMs: a writer
+// replaces the file within milliseconds, so such a holder is stuck. Other
+// writers that keep writing are waited for, up to the deadline.
 class WriteLock {
 public:
-    WriteLock(const QString& path, int waitMs) {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    WriteLock(const QString& path, const QByteArray& storeFile, QDeadlineTimer deadline) {
+        m_fd = ::open(QFile::encodeName(path).constData(),
+                      O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOwnerOnly);
         if (m_fd < 0)
             return;
-        QElapsedTimer waited;
-        waited.start();
+        ChangeWatch watch(storeFile);
+        QDeadlineTimer stuck(StoreFile::kStuckLockMs);
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > waitMs) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                release();
+                return;
+            }
+            if (watch.changed())
+                stuck.setRemainingTime(StoreFile::kStuckLockMs);
+            if (deadline.hasExpired() || stuck.hasExpired()) {
+                m_busy = true;
                 release();
                 return;
             }
@@ -55,6 +264,7 @@ public:
     WriteLock& operator=(const WriteLock&) = delete;
 
     bool locked() const { return m_locked; }
+    bool busy() const { return m_busy; }
 
 private:
     void release() {
@@ -66,33 +276,47 @@ private:
 
     int m_fd = -1;
     bool m_locked = false;
+    bool m_busy = false;
 };
+
+// Copies a file too large to hold in memory, byte for byte.
+bool copyInto(NewFile& out, const Target& from) {
+    const int fd = openRegular(from.path);
+    if (fd < 0)
+        return false;
+    char buffer[64 * 1024];
+    bool ok = true;
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = out.write(buffer, n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+QString copyPath(const QString& file, const QString& tag) {
+    const QString stem =
+        file + u'.' + tag + u'-' +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QString target = stem;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stem + u'-' + QString::number(n);
+    return target;
+}
 
 } // namespace
 
-StoreFile::Raw StoreFile::readRaw(QByteArray& bytes) const {
-    if (m_path.isEmpty())
-        return Raw::Missing;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.exists() ? Raw::Unreadable : Raw::Missing;
-    const qint64 size = file.size();
-    if (size > kMaxSize)
-        return Raw::TooLarge;
-    // Sized to the file, not to the limit: a read of the limit would ask for
-    // 16 MiB each time. A file longer than it said (one that grew meanwhile)
-    // is read on, up to the limit.
-    bytes = file.read(size + 1);
-    if (bytes.size() > size)
-        bytes += file.read(kMaxSize + 1 - bytes.size());
-    if (file.error() != QFileDevice::NoError)
-        return Raw::Unreadable;
-    return bytes.size() > kMaxSize ? Raw::TooLarge : Raw::Read;
-}
-
 std::optional<RegDocument> StoreFile::read() const {
+    if (m_path.isEmpty())
+        return RegDocument();
     QByteArray bytes;
-    switch (readRaw(bytes)) {
+    switch (readRegular(resolve(QFile::encodeName(m_path)), bytes)) {
     case Raw::Unreadable:
         return std::nullopt;
     case Raw::Read:
@@ -102,53 +326,76 @@ std::optional<RegDocument> StoreFile::read() const {
     }
 }
 
-bool StoreFile::keepAside(const QString& tag) const {
-    const QString stem =
-        m_path + u'.' + tag + u'-' +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    QString target = stem;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = stem + u'-' + QString::number(n);
-    return QFile::copy(m_path, target) && QFile::setPermissions(target, kOwnerOnly);
+QString StoreFile::keepCopy(const QString& tag, const QByteArray& bytes) const {
+    // A copy of the same bytes is already there (a write that failed before,
+    // or a close that met the same trouble again): one is enough.
+    const QFileInfo info(m_path);
+    QStringList patterns;
+    for (const QString& kind : kCopyTags)
+        patterns << info.fileName() + u'.' + kind + QStringLiteral("-*");
+    for (const QFileInfo& copy : info.dir().entryInfoList(patterns, QDir::Files)) {
+        if (copy.size() != bytes.size() || copy.isSymLink())
+            continue;
+        QByteArray held;
+        if (readRegular(resolve(QFile::encodeName(copy.filePath())), held) == Raw::Read &&
+            held == bytes)
+            return copy.filePath();
+    }
+    const QString path = copyPath(m_path, tag);
+    NewFile out(QFile::encodeName(path));
+    return out.write(bytes) && out.finish() && out.commit() ? path : QString();
 }
 
-bool StoreFile::update(const std::function<Change(RegDocument&)>& change) const {
+StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& change,
+                                    QDeadlineTimer lockDeadline) const {
     if (m_path.isEmpty() || !makePrivateFolders(QFileInfo(m_path).absolutePath()))
-        return false;
-    const WriteLock lock(m_path + QStringLiteral(".lock"), kLockWaitMs);
+        return Result::Failed;
+    const WriteLock lock(m_path + QStringLiteral(".lock"), QFile::encodeName(m_path), lockDeadline);
     if (!lock.locked())
-        return false;
+        return lock.busy() ? Result::Busy : Result::Failed;
 
+    const Target target = resolve(QFile::encodeName(m_path));
+    if (target.kind == Target::Other)
+        return Result::NotAFile;
     QByteArray bytes;
-    const Raw raw = readRaw(bytes);
+    const Raw raw = readRegular(target, bytes);
     if (raw == Raw::Unreadable)
-        return false;
+        return Result::Failed;
     RegDocument doc = raw == Raw::Read ? RegDocument::parse(bytes) : RegDocument();
     const bool damaged = raw == Raw::TooLarge || doc.damagedLines() > 0;
     const bool rewriteDiffers = damaged || doc.serialize() != bytes;
 
-    switch (change(doc)) {
+    const Change asked = change(doc);
+    switch (asked) {
     case Change::Fail:
-        return false;
+        return Result::Refused;
     case Change::Keep:
-        return true;
-    case Change::Write:
+        return Result::Unchanged;
+    default:
         break;
     }
+    // A file its owner may not write was made so on purpose. It is left as
+    // it is, and no copy of it is made, however often writes are asked for.
+    // The mode bits decide, not access(): the superuser may write anything.
+    if (target.kind == Target::Regular && (target.mode & S_IWUSR) == 0)
+        return Result::ReadOnly;
+
+    NewFile out(target.path);
+    if (!out.write(doc.serialize()) || !out.finish())
+        return Result::Failed;
 
     // Nothing a person wrote is lost silently: a file the rewrite would not
     // reproduce is kept beside it first.
-    if (rewriteDiffers &&
-        !keepAside(damaged ? QStringLiteral("damaged") : QStringLiteral("edited")))
-        return false;
-
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (!out.setPermissions(kOwnerOnly))
-        return false;
-    const QByteArray text = doc.serialize();
-    if (out.write(text) != text.size())
-        return false;
-    return out.commit();
+    if (rewriteDiffers || asked == Change::WriteKeepingCopy) {
+        const QString tag = damaged || asked == Change::WriteKeepingCopy ? QStringLiteral("damaged")
+                                                                         : QStringLiteral("edited");
+        if (raw == Raw::TooLarge) {
+            NewFile copy(QFile::encodeName(copyPath(m_path, tag)));
+            if (!copyInto(copy, target) || !copy.finish() || !copy.commit())
+                return Result::Failed;
+        } else if (keepCopy(tag, bytes).isEmpty()) {
+            return Result::Failed;
+        }
+    }
+    return out.commit() ? Result::Written : Result::Failed;
 }

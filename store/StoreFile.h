@@ -2,41 +2,72 @@
 
 #include "store/RegDocument.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <functional>
 #include <optional>
 
-// One store file on disk. Reading takes the file as it is at that moment;
-// changing it locks it against other processes (a lock file beside it), reads it afresh, applies
-// the change and replaces the file in one atomic step, so concurrent writers never lose each
-// other's values and a crash leaves the old or the new file.
+// One store file on disk. Reading takes the file as it is at that moment and
+// never waits for a writer; changing it locks it against other processes (a
+// lock file beside it), reads it afresh, applies the change and replaces the
+// file in one atomic step, so concurrent writers never lose each other's
+// values and a crash, a full disk or a failed write leaves the old file.
+//
+// Only regular files are read or replaced. A symbolic link to a regular file
+// stands for that file: it is read, and the file it points to is replaced
+// (the link stays, so settings kept elsewhere and linked in keep working).
+// Anything else at the path (a named pipe, a device, a link to one of them or
+// to nothing) is neither opened nor replaced.
 class StoreFile {
 public:
-    // What a change asks for: write the changed document, fail without
-    // writing, or succeed without writing.
-    enum class Change { Write, Fail, Keep };
+    // What a change asks for: write the changed document; write it, but keep
+    // the file as it was beside it first (a value in it was not read whole);
+    // fail without writing; or succeed without writing.
+    enum class Change { Write, WriteKeepingCopy, Fail, Keep };
+
+    // How an update ended.
+    enum class Result {
+        Written,   // the file now holds the changed document
+        Unchanged, // the change asked for no write
+        Refused,   // the change failed
+        ReadOnly,  // the file's owner may not write it: it is left as it is
+        NotAFile,  // something other than a regular file is at the path
+        Busy,      // another writer held the lock until the deadline
+        Failed,    // the folder, the old file or the new one could not be made,
+                   // read or written (a full disk among others)
+    };
 
     // A settings file is tiny; anything larger is not ours and is not read.
     static constexpr qint64 kMaxSize = 16 * 1024 * 1024;
-    // How long a writer waits for another one to finish.
+    // How long a single write waits, at most, for other writers.
     static constexpr int kLockWaitMs = 10000;
+    // A writer holds the lock for milliseconds and replaces the file. A lock
+    // held this long while the file stays as it was belongs to a stuck
+    // holder (a stopped process, a hung disk): waiting for it ends then.
+    static constexpr int kStuckLockMs = 1000;
 
     explicit StoreFile(QString path) : m_path(std::move(path)) {}
 
+    const QString& path() const { return m_path; }
+
     // The document; empty when there is no file (or no path). Nothing when
-    // the file exists but cannot be read.
+    // the file exists but cannot be read or is not a regular file.
     std::optional<RegDocument> read() const;
 
-    // Applies `change` under the lock. A file that the rewrite would not
-    // reproduce (damaged, foreign or edited by hand) is first copied beside
-    // it as <file>.damaged-<time> or <file>.edited-<time>. The file is kept
-    // owner-only and its folders are created owner-only.
-    bool update(const std::function<Change(RegDocument&)>& change) const;
+    // Applies `change` under the lock, waiting for it until `lockDeadline` at
+    // most, and no longer than kStuckLockMs while the file does not change.
+    // A file that the rewrite would not reproduce (damaged, foreign or edited
+    // by hand) is first kept beside it (keepCopy). The file is kept owner-only
+    // and its folders are created owner-only. A file whose owner may not
+    // write it is read-only on purpose and is never replaced.
+    Result update(const std::function<Change(RegDocument&)>& change,
+                  QDeadlineTimer lockDeadline = QDeadlineTimer(kLockWaitMs)) const;
+
+    // Keeps `bytes` beside the store file as <file>.<tag>-<time>, owner-only,
+    // unless a copy beside it already holds exactly these bytes. The path of
+    // the copy, or "" when it could not be written.
+    QString keepCopy(const QString& tag, const QByteArray& bytes) const;
 
 private:
-    enum class Raw { Missing, Read, TooLarge, Unreadable };
-    Raw readRaw(QByteArray& bytes) const;
-    bool keepAside(const QString& tag) const;
-
     QString m_path;
 };

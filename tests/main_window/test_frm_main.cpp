@@ -115,6 +115,42 @@ private slots:
         QCOMPARE(again.state().SiteList, (QStringList{"abc", "de/f"}));
     }
 
+    // A hand edit broke a count in the stored list ("de/fg" under a count of
+    // 4): the list reads up to it. Closing loses none of the entries after it.
+    void brokenSitesCountLosesNoEntry_data() {
+        QTest::addColumn<bool>("listChanged");
+        QTest::newRow("list unchanged: the stored text stays") << false;
+        QTest::newRow("list changed: the file is kept aside first") << true;
+    }
+    void brokenSitesCountLosesNoEntry() {
+        QFETCH(bool, listChanged);
+        const QString text = QStringLiteral("3/abc4/de/fg3/xyz");
+        store("Sites", text);
+        const QString file = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Kelboro/Tavrin/user.reg";
+        QFile stored0(file);
+        QVERIFY(stored0.open(QIODevice::ReadOnly));
+        const QByteArray before = stored0.readAll();
+        {
+            frmMain w(fakes());
+            QCOMPARE(w.state().SiteList, (QStringList{"abc", "de/f"}));
+            if (listChanged)
+                w.state().SiteList = QStringList{"abc", "de/f", "new"};
+            w.close();
+        }
+        const QStringList copies =
+            QFileInfo(file).dir().entryList({"user.reg.damaged-*"}, QDir::Files);
+        if (!listChanged) {
+            QCOMPARE(stored("Sites"), text);
+            QVERIFY(copies.isEmpty());
+            return;
+        }
+        QCOMPARE(stored("Sites"), QStringLiteral("3/abc4/de/f3/new"));
+        QCOMPARE(copies.size(), 1);
+        QFile copy(QFileInfo(file).dir().filePath(copies[0]));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), before);
+    }
+
     void typingKeyByKey() {
         frmMain w(fakes());
         w.show();

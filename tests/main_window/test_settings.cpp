@@ -5,6 +5,8 @@
 #include "main_window/Settings.h"
 #include "main_window/StartDefaults.h"
 #include "store/CWinReestr.h"
+#include "store/RegDocument.h"
+#include "HeldStoreLock.h"
 
 #include <QtTest>
 
@@ -18,6 +20,15 @@ MainWindowState defaults() {
 
 const auto store = StoredSettings::put;
 const auto stored = StoredSettings::get;
+
+QString userFile() {
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Kelboro/Tavrin/user.reg";
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 } // namespace
 
 class TestSettings : public QObject {
@@ -91,6 +102,37 @@ private slots:
         Settings::LoadSettings(back);
         QCOMPARE(back.DelayTicks, 25);
         QCOMPARE(back.MouseSpeed, 3.0); // the fraction does not survive a restart
+    }
+
+    // Another process holds the store's lock, as a stuck writer would. The
+    // shut-down waits once, for all five values, then leaves the store as it
+    // was and keeps the values in one copy beside it, the same values once.
+    void saveWithTheLockHeldKeepsTheValuesBeside() {
+        store(QStringLiteral("Speed"), QStringLiteral("7"));
+        const QByteArray before = readAll(userFile());
+        HeldStoreLock lock(userFile());
+        QVERIFY(lock.held());
+        MainWindowState s = defaults();
+        s.DelayTicks = 25;
+        s.SiteList = QStringList{"abc", "de/f"};
+        for (int close = 0; close < 2; ++close)
+            Settings::SaveSettings(s);
+        QCOMPARE(readAll(userFile()), before);
+        const QDir dir = QFileInfo(userFile()).dir();
+        const QStringList copies = dir.entryList({"user.reg.unsaved-*"}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const RegDocument kept = RegDocument::parse(readAll(dir.filePath(copies[0])));
+        const RegKey* key = kept.findKey(StoredSettings::key());
+        QVERIFY(key);
+        const QList<std::pair<QString, QByteArray>> expected = {{"Time Delay", "25"},
+                                                                {"Speed", "3"},
+                                                                {"Randomise", "200"},
+                                                                {"Browse time", "10"},
+                                                                {"Sites", "3/abc4/de/f"}};
+        for (const auto& [name, text] : expected) {
+            QVERIFY2(key->findValue(name), qPrintable(name));
+            QCOMPARE(key->findValue(name)->data, text);
+        }
     }
 
     void screenSize_data() {

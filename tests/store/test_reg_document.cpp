@@ -66,6 +66,10 @@ private slots:
                                << "" << QByteArray();
         QTest::newRow("long") << "A"
                               << "Sites" << QByteArray(20000, 'w');
+        // A leading U+FEFF is a character of the name, not a byte-order mark.
+        QTest::newRow("names of byte-order marks")
+            << QString(2, QChar(0xFEFF)) + u'\\' + QChar(0xFEFF) << QString(2, QChar(0xFEFF))
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF");
     }
     void awkwardTextRoundTrips() {
         QFETCH(QString, keyPath);

@@ -1,10 +1,14 @@
+#include "HeldStoreLock.h"
 #include "store/CCommon.h"
 #include "store/CWinReestr.h"
 #include "store/RegDocument.h"
+#include "store/StoreBatch.h"
 
 #include <QtTest>
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -31,6 +35,18 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 int modeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// What a path is, without following a link at it.
+struct stat lstatOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_mode = 0;
+    return st;
+}
+
+QStringList entriesOf(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // Files beside the store file whose names start with `prefix`.
@@ -115,6 +131,8 @@ private slots:
         QTest::newRow("non-ASCII")
             << kSettings << QString::fromUtf8("Größe") << QString::fromUtf8("日本語 € Ωmega");
         QTest::newRow("NUL inside") << kSettings << "z" << QString("a") + QChar(0) + "b";
+        QTest::newRow("leading byte-order marks")
+            << kSettings << QString(2, QChar(0xFEFF)) << QString(2, QChar(0xFEFF)) + "x";
         QTest::newRow("odd names") << "Soft]ware\\[x]=y"
                                    << "a]=\"b\"=\\"
                                    << "]=[";
@@ -307,22 +325,258 @@ private slots:
     }
 
     // A file that holds more than its size said (it grew while being read)
-    // is read whole. A named pipe says 0 and holds the text.
+    // is read whole. A process's environment in /proc is a regular file that
+    // says 0 bytes and holds the text.
     void fileLongerThanItsSizeIsReadWhole() {
+        QProcess holder;
+        QProcessEnvironment env;
+        env.insert("TEXT", "\n[K]\n\"old\"=\"1\"\n\"new\"=\"2\"\n");
+        holder.setProcessEnvironment(env);
+        holder.start("sleep", {"60"});
+        QVERIFY(holder.waitForStarted());
+        const QString environ = QString("/proc/%1/environ").arg(holder.processId());
+        QCOMPARE(QFileInfo(environ).size(), 0);
         QVERIFY(QDir().mkpath(QFileInfo(m_userFile).absolutePath()));
-        QCOMPARE(::mkfifo(QFile::encodeName(m_userFile).constData(), 0600), 0);
-        std::thread writer([path = m_userFile] {
-            QFile pipe(path);
-            if (pipe.open(QIODevice::WriteOnly))
-                pipe.write("[K]\n\"old\"=\"1\"\n\"new\"=\"2\"\n");
-        });
+        QVERIFY(QFile::link(environ, m_userFile));
         const QString value = get(HKCU, "K", "new");
-        // Should the store not have opened the pipe, this lets the writer go.
-        const int unblock =
-            ::open(QFile::encodeName(m_userFile).constData(), O_RDONLY | O_NONBLOCK);
-        writer.join();
-        ::close(unblock);
+        holder.kill();
+        holder.waitForFinished();
         QCOMPARE(value, QString("2"));
+    }
+
+    // A named pipe at a store file is never opened, so nothing waits for a
+    // writer to come: reads find nothing stored, writes fail, the pipe stays.
+    void pipeAtTheStorePathIsLeftAlone_data() {
+        QTest::addColumn<int>("root");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("user settings") << int(HKCU) << "user.reg";
+        QTest::newRow("display settings") << int(HKCC) << "config.reg";
+    }
+    void pipeAtTheStorePathIsLeftAlone() {
+        QFETCH(int, root);
+        QFETCH(QString, file);
+        const QString path = QFileInfo(m_userFile).dir().filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const QByteArray name = QFile::encodeName(path);
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        // Should the store block in opening the pipe, this lets it go after
+        // a while, again and again, and records that it had to.
+        std::atomic<bool> done{false}, released{false};
+        std::thread watchdog([&] {
+            for (int waited = 0; !done; waited += 50) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const int fd =
+                    waited > 10000 ? ::open(name.constData(), O_WRONLY | O_NONBLOCK) : -1;
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
+            }
+        });
+        bool ok = true;
+        const QString value = get(root, "Display\\Settings", "Resolution", &ok);
+        const bool written =
+            CWinReestr().SetKeyValue(root, "Display\\Settings", "Resolution", "1,1");
+        done = true;
+        watchdog.join();
+        QVERIFY(!released);
+        QVERIFY(!ok);
+        QCOMPARE(value, QString());
+        QVERIFY(!written);
+        QVERIFY(S_ISFIFO(lstatOf(path).st_mode));
+    }
+
+    // A link at the store path to something other than a regular file is
+    // neither read nor written through: what it leads to stays as it was, and
+    // nothing is created where it leads.
+    void linkToSomethingElseIsLeftAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("character device") << "device";
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("nothing") << "nothing";
+    }
+    void linkToSomethingElseIsLeftAlone() {
+        QFETCH(QString, kind);
+        const QString elsewhere = m_dir->filePath("elsewhere");
+        QString target = elsewhere + "/target";
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QByteArray name = QFile::encodeName(target);
+        if (kind == "device") {
+            // The null device, made here when we may (as root), else the real one.
+            if (::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                target = "/dev/null";
+        } else if (kind == "pipe") {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(target));
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(m_userFile).absolutePath()));
+        QVERIFY(QFile::link(target, m_userFile));
+        const struct stat before = lstatOf(target);
+        const QStringList beforeEntries = entriesOf(elsewhere);
+
+        bool ok = true;
+        QCOMPARE(get(HKCU, kSettings, "Speed", &ok), QString());
+        QVERIFY(!ok);
+        QVERIFY(!CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+
+        QCOMPARE(QFileInfo(m_userFile).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+        const struct stat after = lstatOf(target);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+        QCOMPARE(entriesOf(elsewhere), beforeEntries);
+        QCOMPARE(entriesOf(QFileInfo(m_userFile).absolutePath()),
+                 QStringList({"user.reg", "user.reg.lock"}));
+    }
+
+    // A link to a regular file stands for that file: it is read, and the file
+    // it leads to is replaced while the link stays, so settings kept in
+    // another folder and linked in go on working. Links may lead on to links.
+    void linkToARegularFileWritesThatFile() {
+        const QString elsewhere = m_dir->filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(QFileInfo(m_userFile).absolutePath()));
+        writeAll(elsewhere + "/settings.reg", "[K]\n\"old\"=\"1\"\n");
+        QCOMPARE(::symlink("settings.reg", QFile::encodeName(elsewhere + "/middle").constData()),
+                 0);
+        QCOMPARE(::symlink("../../../elsewhere/middle", QFile::encodeName(m_userFile).constData()),
+                 0);
+
+        QCOMPARE(get(HKCU, "K", "old"), QString("1"));
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", "2"));
+        QCOMPARE(get(HKCU, "K", "new"), QString("2"));
+
+        QVERIFY(QFileInfo(m_userFile).isSymLink());
+        QVERIFY(QFileInfo(elsewhere + "/middle").isSymLink());
+        QCOMPARE(readAll(elsewhere + "/settings.reg"),
+                 QByteArray("[K]\n\"old\"=\"1\"\n\"new\"=\"2\"\n"));
+        QCOMPARE(modeOf(elsewhere + "/settings.reg"), 0600);
+        QCOMPARE(entriesOf(elsewhere), QStringList({"middle", "settings.reg"}));
+        QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
+    }
+
+    // A store file its owner may not write is read-only on purpose: it is
+    // left as it is, and however often writes are asked for, no copies of it
+    // pile up beside it.
+    void readOnlyFileIsLeftAlone() {
+        const QByteArray text = "; kept as I wrote it\n[K]\n\"old\" = \"1\"\n";
+        writeAll(m_userFile, text);
+        QVERIFY(QFile::setPermissions(m_userFile, QFileDevice::ReadOwner));
+        for (int close = 0; close < 3; ++close) {
+            CWinReestr store;
+            QVERIFY(!store.SetKeyValue(HKCU, "K", "old", "2"));
+            QVERIFY(!store.DeleteKeyValue(HKCU, "K", "old"));
+            StoreBatch batch(HKCU, "K");
+            batch.setValue("old", "3");
+            batch.setValue("new", "4");
+            QCOMPARE(batch.write(QDeadlineTimer(0)), StoreBatch::Outcome::NotSaved);
+        }
+        QCOMPARE(readAll(m_userFile), text);
+        QCOMPARE(modeOf(m_userFile), 0400);
+        QCOMPARE(get(HKCU, "K", "old"), QString("1"));
+        QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
+    }
+
+    // The same hand edit made twice is kept aside once.
+    void sameTextIsKeptAsideOnce() {
+        const QByteArray text = "; my note\n[K]\n\"old\" = \"1\"\n";
+        for (int round = 0; round < 2; ++round) {
+            writeAll(m_userFile, text);
+            QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", QString::number(round)));
+        }
+        const QStringList kept = filesBeside(m_userFile, "user.reg.edited-");
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(readAll(QFileInfo(m_userFile).dir().filePath(kept[0])), text);
+    }
+
+    // Another process holds the lock, as a stuck writer would. Reads go on
+    // without it; a write gives up; a batch keeps what it could not save in
+    // one copy beside the file, which restores them when moved over it.
+    void lockHeldByAnotherProcess() {
+        CWinReestr store;
+        QVERIFY(store.SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        QVERIFY(store.SetKeyValue(HKCU, "Other", "v", "kept"));
+        const QByteArray before = readAll(m_userFile);
+        HeldStoreLock lock(m_userFile);
+        QVERIFY(lock.held());
+
+        QCOMPARE(get(HKCU, kSettings, "Speed"), QString("5"));
+        QVERIFY(!store.SetKeyValue(HKCU, kSettings, "Speed", "6"));
+
+        StoreBatch batch(HKCU, kSettings);
+        batch.setValue("Speed", "6");
+        batch.setValue("Sites", "3/abc");
+        QCOMPARE(batch.write(QDeadlineTimer(200)), StoreBatch::Outcome::KeptUnsaved);
+        QCOMPARE(readAll(m_userFile), before);
+        const QString copy = batch.unsavedCopy();
+        QVERIFY2(copy.startsWith(m_userFile + ".unsaved-"), qPrintable(copy));
+        QCOMPARE(modeOf(copy), 0600);
+        // Closing again with the same values adds no second copy.
+        QCOMPARE(batch.write(QDeadlineTimer(200)), StoreBatch::Outcome::KeptUnsaved);
+        QCOMPARE(batch.unsavedCopy(), copy);
+        QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-").size(), 1);
+
+        lock.release();
+        QVERIFY(QFile::remove(m_userFile));
+        QVERIFY(QFile::rename(copy, m_userFile));
+        QCOMPARE(get(HKCU, kSettings, "Speed"), QString("6"));
+        QCOMPARE(get(HKCU, kSettings, "Sites"), QString("3/abc"));
+        QCOMPARE(get(HKCU, "Other", "v"), QString("kept"));
+        QCOMPARE(batch.write(QDeadlineTimer(200)), StoreBatch::Outcome::Saved);
+        QVERIFY(batch.unsavedCopy().isEmpty());
+    }
+
+    // A batch writes the very file that the same values written one by one
+    // would, in one cycle.
+    void batchWritesWhatSingleWritesWould() {
+        const QStringList names = {"Time Delay", "Speed", "Randomise", "Browse time", "Sites"};
+        writeAll(m_userFile, "[Software]\n\n[K]\n\"Speed\"=\"1\"\n");
+        for (const QString& name : names)
+            QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", name, name + " text"));
+        const QByteArray oneByOne = readAll(m_userFile);
+
+        writeAll(m_userFile, "[Software]\n\n[K]\n\"Speed\"=\"1\"\n");
+        StoreBatch batch(HKCU, "K");
+        for (const QString& name : names)
+            batch.setValue(name, name + " text");
+        QCOMPARE(batch.write(QDeadlineTimer(1000)), StoreBatch::Outcome::Saved);
+        QCOMPARE(readAll(m_userFile), oneByOne);
+    }
+
+    // A value's guard sees the text stored now and decides its fate.
+    void batchGuards_data() {
+        QTest::addColumn<int>("decision");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("replace") << int(StoreBatch::Stored::Replace) << "new" << 0;
+        QTest::newRow("keep stored") << int(StoreBatch::Stored::KeepStored) << "old" << 0;
+        QTest::newRow("replace keeping a copy")
+            << int(StoreBatch::Stored::ReplaceKeepingCopy) << "new" << 1;
+    }
+    void batchGuards() {
+        QFETCH(int, decision);
+        QFETCH(QString, expected);
+        QFETCH(int, copies);
+        // Stored with a trailing NUL, as other programs write strings.
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "v", QString("old") + QChar(0)));
+        const QByteArray before = readAll(m_userFile);
+        std::optional<QString> seen;
+        StoreBatch batch(HKCU, "K");
+        batch.setValue("v", "new", [&](const std::optional<QString>& stored) {
+            seen = stored;
+            return StoreBatch::Stored(decision);
+        });
+        QCOMPARE(batch.write(QDeadlineTimer(1000)), StoreBatch::Outcome::Saved);
+        QCOMPARE(seen, std::optional<QString>("old")); // as GetKeyValue reads it
+        QCOMPARE(get(HKCU, "K", "v"), expected);
+        const QStringList kept = filesBeside(m_userFile, "user.reg.damaged-");
+        QCOMPARE(kept.size(), copies);
+        if (copies)
+            QCOMPARE(readAll(QFileInfo(m_userFile).dir().filePath(kept[0])), before);
+        if (decision == int(StoreBatch::Stored::KeepStored))
+            QCOMPARE(readAll(m_userFile), before); // nothing to write: not written
     }
 
     void storeFileThatIsAFolder() {

@@ -1,0 +1,75 @@
+#include "store/StoreBatch.h"
+
+#include "store/RegDocument.h"
+#include "store/StoreFile.h"
+#include "store/StorePaths.h"
+
+namespace {
+
+// The text of a stored string value, as GetKeyValue reads it.
+std::optional<QString> storedText(const RegKey* key, const QString& name) {
+    const RegValue* value = key ? key->findValue(name) : nullptr;
+    if (!value || value->type != RegDocument::kString)
+        return std::nullopt;
+    QByteArrayView data = value->data;
+    if (!data.isEmpty() && data.back() == '\0')
+        data.chop(1);
+    return textFromUtf8(data);
+}
+
+} // namespace
+
+StoreBatch::StoreBatch(std::int32_t KeyRoot, QString KeyName)
+    : m_root(KeyRoot), m_key(std::move(KeyName)) {}
+
+void StoreBatch::setValue(const QString& SubKeyRef, const QString& KeyVal, Guard guard) {
+    m_values.append(Value{SubKeyRef, KeyVal, std::move(guard)});
+}
+
+StoreBatch::Outcome StoreBatch::write(QDeadlineTimer deadline) {
+    m_unsavedCopy.clear();
+    const auto location = storeLocation(m_root);
+    if (!location || !location->writable || !isValidKeyPath(m_key))
+        return Outcome::NotSaved;
+
+    // Applies the values to a document; Keep when every guard kept its value.
+    auto apply = [&](RegDocument& doc) {
+        bool keepCopy = false;
+        bool changed = false;
+        for (const Value& v : m_values) {
+            const Stored what =
+                v.guard ? v.guard(storedText(doc.findKey(m_key), v.name)) : Stored::Replace;
+            if (what == Stored::KeepStored)
+                continue;
+            keepCopy = keepCopy || what == Stored::ReplaceKeepingCopy;
+            doc.createKey(m_key).setValue(v.name, RegDocument::kString, v.text.toUtf8());
+            changed = true;
+        }
+        if (!changed)
+            return StoreFile::Change::Keep;
+        return keepCopy ? StoreFile::Change::WriteKeepingCopy : StoreFile::Change::Write;
+    };
+
+    const StoreFile file(location->filePath);
+    switch (file.update(apply, deadline)) {
+    case StoreFile::Result::Written:
+    case StoreFile::Result::Unchanged:
+        return Outcome::Saved;
+    case StoreFile::Result::Refused:
+    case StoreFile::Result::ReadOnly:
+        return Outcome::NotSaved;
+    case StoreFile::Result::NotAFile:
+    case StoreFile::Result::Busy:
+    case StoreFile::Result::Failed:
+        break;
+    }
+
+    // The store file could not be written: the file as it would have become
+    // is kept beside it. Read without the lock, which needs none: the store
+    // file is only ever replaced whole.
+    RegDocument doc = file.read().value_or(RegDocument());
+    if (apply(doc) == StoreFile::Change::Keep)
+        return Outcome::Saved;
+    m_unsavedCopy = file.keepCopy(QStringLiteral("unsaved"), doc.serialize());
+    return m_unsavedCopy.isEmpty() ? Outcome::NotSaved : Outcome::KeptUnsaved;
+}
