@@ -8,7 +8,8 @@
 #include <functional>
 #include <optional>
 
-// The four parameters kept between runs, and the screen size.
+// The four parameters kept between runs (saved together with the site list),
+// and the screen size.
 namespace Settings {
 
 // A stored number: a decimal in the user's locale rounded half to even into

@@ -1,12 +1,12 @@
 // The stored parameters and the screen size, on a real store file in a
 // private config folder.
+#include "HeldStoreLock.h"
 #include "StoredSettings.h"
 #include "common/StringTable.h"
 #include "main_window/Settings.h"
 #include "main_window/StartDefaults.h"
 #include "store/CWinReestr.h"
 #include "store/RegDocument.h"
-#include "HeldStoreLock.h"
 
 #include <QtTest>
 
