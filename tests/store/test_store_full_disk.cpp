@@ -117,8 +117,10 @@ private slots:
         // A longer list than there is room for, one value at a time and as
         // the shut-down writes it.
         const QString longer = siteList(11500, 'b');
-        QVERIFY(!store.SetKeyValue(HKCU, kSettings, "Sites", longer));
+        const bool written = store.SetKeyValue(HKCU, kSettings, "Sites", longer);
+        QCOMPARE(readAll(m_userFile).size(), before.size());
         QCOMPARE(readAll(m_userFile), before);
+        QVERIFY(!written);
         StoreBatch batch(HKCU, kSettings);
         batch.setValue("Time Delay", "25");
         batch.setValue("Sites", longer);
