@@ -20,6 +20,9 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(mutter dbus libglib2.0-bin sway swayidle)
     # The checkers of the Debian package and of its desktop files.
     packages+=(lintian desktop-file-utils appstream)
+    # unshare and flock for the store tests: a private mount namespace, a
+    # lock held by another process.
+    packages+=(util-linux)
 fi
 
 missing=()

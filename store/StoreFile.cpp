@@ -40,15 +40,12 @@ QByteArray folderOf(const QByteArray& path) {
     return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
 }
 
-// Opens a file for reading only when it is a regular file, and without ever
-// blocking: a named pipe would hold the open until someone writes to it, and
-// opening a device may do something to it.
-int openRegular(const QByteArray& path) {
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
+// Opens for reading a path that resolve() found to be a regular file. It is
+// opened without blocking and checked again, in case something else took its
+// place meanwhile: a named pipe would hold the open until someone writes to
+// it.
+int openRegular(const QByteArray& path, struct stat& st) {
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    // Checked again on what was opened, in case the path changed meanwhile.
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         return -1;
@@ -105,11 +102,10 @@ enum class Raw { Missing, Read, TooLarge, Unreadable };
 Raw readRegular(const Target& target, QByteArray& bytes) {
     if (target.kind == Target::Missing)
         return Raw::Missing;
-    const int fd = target.kind == Target::Regular ? openRegular(target.path) : -1;
+    struct stat st {};
+    const int fd = target.kind == Target::Regular ? openRegular(target.path, st) : -1;
     if (fd < 0)
         return Raw::Unreadable;
-    struct stat st {};
-    ::fstat(fd, &st);
     const qint64 limit = StoreFile::kMaxSize + 1;
     // Sized to the file, not to the limit: a buffer of the limit would ask
     // for 16 MiB each time.
@@ -169,7 +165,7 @@ public:
     // A full disk may show only here: a write can be accepted into the
     // cache and refused when it is made to reach the disk.
     bool finish() {
-        m_ok = m_ok && ::fsync(m_fd) == 0;
+        m_ok = m_ok && ::fdatasync(m_fd) == 0;
         m_ok = closeFile() && m_ok;
         return m_ok;
     }
@@ -281,7 +277,8 @@ private:
 
 // Copies a file too large to hold in memory, byte for byte.
 bool copyInto(NewFile& out, const Target& from) {
-    const int fd = openRegular(from.path);
+    struct stat st {};
+    const int fd = openRegular(from.path, st);
     if (fd < 0)
         return false;
     char buffer[64 * 1024];
