@@ -156,6 +156,48 @@ private slots:
         QCOMPARE(RegDocument::parse(text).serialize(), text);
     }
 
+    // A file the earlier version of the store wrote loads value for value,
+    // and writing the same values again leaves it byte for byte as it was.
+    void fileWrittenEarlierLoadsExactly() {
+        const QString fixture = qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR") +
+                                "/tests/store/data/user_written_earlier.reg";
+        const QByteArray text = readAll(fixture);
+        QVERIFY(!text.isEmpty());
+        writeAll(m_userFile, text);
+        CCommon common;
+        QString sites;
+        for (int i = 0; i < 40; ++i)
+            common.PutString(QString("http://site%1.example/p%2.html").arg(i).arg(i), sites);
+        common.PutString("1234/5/", sites);
+        common.PutString("", sites);
+        const QList<std::tuple<QString, QString, QString>> values = {
+            {kSettings, "Sites", sites},
+            {kSettings, "Time Delay", "25"},
+            {kSettings, "Speed", "3.1"},
+            {kSettings, "Randomise", "200"},
+            {kSettings, "Browse time", "-1"},
+            {"Odd]Key\\[x]=y", "a]=\"b\"=\\", "]=["},
+            {"Odd]Key", "", "default"},
+            {"Odd]Key", "lines", "1\n2\r\n\t3\n"},
+            {"Odd]Key", QString::fromUtf8("Größe"), QString::fromUtf8("日本語 € Ωmega")},
+            {"Odd]Key", "nul", QString("a") + QChar(0) + "b" + QChar(0x7f) + QChar(1)},
+            {"Odd]Key", "empty", ""},
+            {"", "top", "level"},
+        };
+        for (const auto& [key, name, value] : values)
+            QCOMPARE(get(HKCU, key, name), value);
+
+        StoreBatch batch(HKCU, kSettings);
+        for (const auto& [key, name, value] : values) {
+            if (key == kSettings)
+                batch.setValue(name, value);
+        }
+        QCOMPARE(batch.write(QDeadlineTimer(1000)), StoreBatch::Outcome::Saved);
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, "", "top", "level"));
+        QCOMPARE(readAll(m_userFile), text);
+        QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
+    }
+
     void namesIgnoreCaseAndKeepIt() {
         CWinReestr store;
         QVERIFY(store.SetKeyValue(HKCU, kSettings, "Time Delay", "1"));
