@@ -165,6 +165,50 @@ private slots:
         QCOMPARE(w.state().RandomizeLevel, 1000.0);
     }
 
+    // An arrow click changes the delay from the next wait on: the ticks the
+    // mover timer has slept through still count against the delay they fell
+    // under, so no move comes early. A hand-run clock wakes the timer.
+    void delayArrowKeepsTheTicksAlreadyDue() {
+        constexpr std::int64_t tick = 100'000'000; // 100 ms in nanoseconds
+        std::int64_t now = 0;
+        frmMain::Platform platform = fakes();
+        platform.moverClock = [&now] { return now; };
+        auto* cursor = static_cast<FakeCursor*>(platform.cursor.get());
+        frmMain w(std::move(platform));
+        CoalescingTickTimer& timer = w.moverTimer();
+        const auto wake = [&] {
+            now = timer.nextWakeAt();
+            timer.wake();
+        };
+        const auto runUntil = [&](std::int64_t end) {
+            while (timer.nextWakeAt() >= 0 && timer.nextWakeAt() <= end)
+                wake();
+            now = end;
+        };
+        w.ui().slRandomize->setValue(0);
+        w.ui().edDelay->setText(QStringLiteral("1")); // 10 ticks of wait: a move every 11th
+        w.cbStart_Click();
+        while (cursor->moves.empty())
+            wake();
+        const std::int64_t moved = now;
+        runUntil(moved + 10 * tick + tick / 2); // ten ticks slept through, each only counting
+        QCOMPARE(cursor->moves.size(), std::size_t{1});
+
+        w.ui().udDelay->downButton()->click();
+        QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.9"));
+        QCOMPARE(w.state().DelayTicks, 9);
+        QCOMPARE(cursor->moves.size(), std::size_t{1}); // no move half a tick late
+        runUntil(moved + 11 * tick - 1);
+        QCOMPARE(cursor->moves.size(), std::size_t{1});
+        runUntil(moved + 11 * tick); // the move falls where it fell before the click
+        QCOMPARE(cursor->moves.size(), std::size_t{2});
+        runUntil(moved + 21 * tick - 1);
+        QCOMPARE(cursor->moves.size(), std::size_t{2});
+        runUntil(moved + 21 * tick); // and then every 10th tick
+        QCOMPARE(cursor->moves.size(), std::size_t{3});
+        w.cbStart_Click();
+    }
+
     void startAndStop() {
         frmMain w(fakes());
         w.show();
