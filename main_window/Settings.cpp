@@ -21,6 +21,18 @@ void writeSetting(CWinReestr& store, Str::Id name, const QString& text) {
                       text);
 }
 
+// Numbers go into the store in the C locale's form (a point, no group
+// separator), so a value saved under one locale loads under any other.
+QLocale storeLocale() {
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return c;
+}
+
+QString storedNumberText(double value) {
+    return NumberText::format(value, storeLocale());
+}
+
 template <typename Field> void loadInto(CWinReestr& store, Str::Id name, Field& field) {
     if (const auto value = readStoredNumber(readSetting(store, name)))
         field = *value;
@@ -28,7 +40,10 @@ template <typename Field> void loadInto(CWinReestr& store, Str::Id name, Field& 
 } // namespace
 
 std::optional<std::int32_t> readStoredNumber(const QString& text) {
-    const auto value = NumberText::parse(text);
+    // Earlier versions wrote the user's locale's form; it is still read.
+    auto value = NumberText::parse(text, storeLocale());
+    if (!value)
+        value = NumberText::parse(text);
     return value ? roundToInt32(*value) : std::nullopt;
 }
 
@@ -43,9 +58,9 @@ void LoadSettings(MainWindowState& s) {
 void SaveSettings(const MainWindowState& s) {
     CWinReestr store;
     writeSetting(store, Str::ValueTimeDelay, QString::number(s.DelayTicks));
-    writeSetting(store, Str::ValueSpeed, NumberText::format(s.MouseSpeed));
-    writeSetting(store, Str::ValueRandomise, NumberText::format(s.RandomizeLevel));
-    writeSetting(store, Str::ValueBrowseTime, NumberText::format(s.BrowseTime));
+    writeSetting(store, Str::ValueSpeed, storedNumberText(s.MouseSpeed));
+    writeSetting(store, Str::ValueRandomise, storedNumberText(s.RandomizeLevel));
+    writeSetting(store, Str::ValueBrowseTime, storedNumberText(s.BrowseTime));
 }
 
 void ReadScreenSize(MainWindowState& s,
