@@ -222,7 +222,9 @@ private slots:
         QVERIFY(!w.timerButton()->isEnabled());
         QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/los.html")));
         QVERIFY(w.ui().wbMain->text().contains(QStringLiteral("Tavrin is moving")));
-        QCOMPARE(w.state().ScreenWidth > 0, true);
+        // Nothing is stored, so the size is the screen's in device pixels:
+        // the test's screen is 1366 x 768 at twice the density.
+        QCOMPARE(QSize(w.state().ScreenWidth, w.state().ScreenHeight), QSize(2732, 1536));
 
         // Stop runs the delay and speed fields' rules once more, which read the
         // state back from what the fields show.
