@@ -69,6 +69,27 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.cbStart));
     }
 
+    // Each local page fits its pane whole, last line included, in the fonts
+    // the virtual displays have (the pane and the pages' fonts are sized in
+    // logical pixels and points, so this holds at every scale).
+    void localPagesFitTheirPane_data() {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("start page") << false;
+        QTest::newRow("run page") << true;
+    }
+    void localPagesFitTheirPane() {
+        QFETCH(bool, running);
+        frmMain w(fakes());
+        if (running)
+            w.ShowRunPage();
+        const QLabel* pane = w.ui().wbMain;
+        QVERIFY(!pane->text().isEmpty());
+        QVERIFY2(pane->heightForWidth(pane->width()) <= pane->height(),
+                 qPrintable(QStringLiteral("the page needs %1 px, the pane has %2")
+                                .arg(pane->heightForWidth(pane->width()))
+                                .arg(pane->height())));
+    }
+
     void storedValuesAreCorrectedByTheFields() {
         store("Time Delay", "0");
         store("Speed", "fast");
