@@ -2,12 +2,14 @@
 
 #include "AppInfo.h"
 #include "about/StartSysInfo.h"
+#include "common/widgets/DialogPlacement.h"
 #include "common/widgets/Pictures.h"
 #include "platform/sysinfo/QtMessageBox.h"
 #include "platform/sysinfo/SystemSysInfo.h"
 #include "ui_frmAbout.h"
 
 #include <QIcon>
+#include <QShowEvent>
 
 // The real system information ports, with a message box owned by the dialog.
 struct SystemSysInfo {
@@ -50,6 +52,12 @@ frmAbout::~frmAbout() = default;
 void frmAbout::showModal(QWidget* parent) {
     frmAbout about(parent);
     about.exec();
+}
+
+void frmAbout::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        centreOverOwner(this);
 }
 
 void frmAbout::Form_Load() {

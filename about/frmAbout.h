@@ -26,6 +26,9 @@ public:
     // Opens a new About box modally over `parent` and drops it once closed.
     static void showModal(QWidget* parent);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void cmdOK_Click();
     void cmdSysInfo_Click();

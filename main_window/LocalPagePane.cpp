@@ -10,6 +10,9 @@ LocalPagePane::LocalPagePane(QWidget* parent) : QLabel(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWordWrap(true);
+    // An indent of our own: with the one a frame implies, a label measures
+    // the height a page needs at a narrower width than it draws it at.
+    setIndent(3);
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::NoTextInteraction);
     setOpenExternalLinks(false);

@@ -4,14 +4,13 @@
 #include "common/Rounding.h"
 #include "common/StringTable.h"
 #include "common/TimerPort.h"
+#include "motion/MoverTiming.h"
 
 #include <limits>
 
 namespace ParameterFields {
 
 namespace {
-constexpr int kMoverIntervalMs = 100;
-
 QString delayText(const MainWindowState& s) {
     return NumberText::format(s.DelayTicks * 0.1);
 }
@@ -28,11 +27,8 @@ FieldOutcome edDelay_Change(const QString& text, MainWindowState& s, TimerPort& 
     s.DelayTicks = 1;
     // The nested run that the write below causes reads back 1 tenth and stops;
     // restarting here lets the new, shorter period start now.
-    if (tmMover.isActive()) {
-        tmMover.stop();
-        tmMover.setInterval(kMoverIntervalMs);
-        tmMover.start();
-    }
+    if (tmMover.isActive())
+        restartMoverTimer(tmMover);
     return {NumberText::format(0.1)};
 }
 

@@ -20,6 +20,18 @@ QString readSetting(CWinReestr& store, Str::Id name) {
     return text;
 }
 
+// Numbers go into the store in the C locale's form (a point, no group
+// separator), so a value saved under one locale loads under any other.
+QLocale storeLocale() {
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return c;
+}
+
+QString storedNumberText(double value) {
+    return NumberText::format(value, storeLocale());
+}
+
 template <typename Field> void loadInto(CWinReestr& store, Str::Id name, Field& field) {
     if (const auto value = readStoredNumber(readSetting(store, name)))
         field = *value;
@@ -27,7 +39,10 @@ template <typename Field> void loadInto(CWinReestr& store, Str::Id name, Field& 
 } // namespace
 
 std::optional<std::int32_t> readStoredNumber(const QString& text) {
-    const auto value = NumberText::parse(text);
+    // Earlier versions wrote the user's locale's form; it is still read.
+    auto value = NumberText::parse(text, storeLocale());
+    if (!value)
+        value = NumberText::parse(text);
     return value ? roundToInt32(*value) : std::nullopt;
 }
 
@@ -42,9 +57,9 @@ void LoadSettings(MainWindowState& s) {
 void SaveSettings(const MainWindowState& s) {
     StoreBatch batch(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey));
     batch.setValue(loadString(Str::ValueTimeDelay), QString::number(s.DelayTicks));
-    batch.setValue(loadString(Str::ValueSpeed), NumberText::format(s.MouseSpeed));
-    batch.setValue(loadString(Str::ValueRandomise), NumberText::format(s.RandomizeLevel));
-    batch.setValue(loadString(Str::ValueBrowseTime), NumberText::format(s.BrowseTime));
+    batch.setValue(loadString(Str::ValueSpeed), storedNumberText(s.MouseSpeed));
+    batch.setValue(loadString(Str::ValueRandomise), storedNumberText(s.RandomizeLevel));
+    batch.setValue(loadString(Str::ValueBrowseTime), storedNumberText(s.BrowseTime));
     // A hand edit that broke a count leaves a stored list that reads only up
     // to the broken record. Writing back what was read would drop the entries
     // after it, so the stored text is kept while the list is unchanged, and

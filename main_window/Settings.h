@@ -12,8 +12,9 @@
 // and the screen size.
 namespace Settings {
 
-// A stored number: a decimal in the user's locale rounded half to even into
-// 32 bits; nothing for an empty text, a word or a number out of range.
+// A stored number: a decimal in the C locale's form, or else in the user's
+// locale (as earlier versions wrote it), rounded half to even into 32 bits;
+// nothing for an empty text, a word or a number out of range.
 std::optional<std::int32_t> readStoredNumber(const QString& text);
 
 // Reads "Time Delay", "Speed", "Browse time" and "Randomise", in that order;
@@ -24,7 +25,8 @@ void LoadSettings(MainWindowState& s);
 constexpr int kSaveWaitMs = 2000;
 
 // The shut-down save: writes "Time Delay", "Speed", "Randomise", "Browse time"
-// and then the site list under "Sites", all in one store cycle, waiting for
+// (numbers in the C locale's form whatever the user's locale) and then the
+// site list under "Sites", all in one store cycle, waiting for
 // another writer at most kSaveWaitMs in all. What cannot be written to the
 // store is kept in a copy beside it (and named on standard error). A stored
 // "Sites" text that does not read back whole is never replaced by the part

@@ -72,7 +72,8 @@ frmMain::Platform frmMain::Platform::real() {
 
 frmMain::frmMain(Platform platform, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::frmMain>()),
-      tmMover_([this] { moverTick(); }, [this](int limit) { return quietMoverTicks(s_, limit); }),
+      tmMover_([this] { moverTick(); }, [this](int limit) { return quietMoverTicks(s_, limit); },
+               platform.moverClock),
       browsePort_(&tmBrowse_, Qt::CoarseTimer), timerPort_(&tmTimer_, Qt::CoarseTimer),
       windowPort_(this), platform_(std::move(platform)) {
     ui_->setupUi(this);
@@ -270,10 +271,12 @@ void frmMain::connectFields() {
     bindField(ui_->edBrowseTime, [this](const QString& text) {
         return ParameterFields::edBrowseTime_Change(text, s_);
     });
-    connect(ui_->udDelay, &UpDownArrows::up, this,
-            [this] { ui_->edDelay->setText(ParameterFields::udDelay_Click(s_, true)); });
-    connect(ui_->udDelay, &UpDownArrows::down, this,
-            [this] { ui_->edDelay->setText(ParameterFields::udDelay_Click(s_, false)); });
+    const auto delayStep = [this](bool up) {
+        MoverChange change(tmMover_); // the ticks already due count under the old delay
+        ui_->edDelay->setText(ParameterFields::udDelay_Click(s_, up));
+    };
+    connect(ui_->udDelay, &UpDownArrows::up, this, [delayStep] { delayStep(true); });
+    connect(ui_->udDelay, &UpDownArrows::down, this, [delayStep] { delayStep(false); });
     const auto speedStep = [this](bool up) {
         ui_->edSpeed->setText(ParameterFields::udSpeed_Click(s_, up));
         ParameterFields::speedArrowSetStep(s_);

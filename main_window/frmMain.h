@@ -38,6 +38,8 @@ public:
         // ...or one it only moves (Wayland): the window then tracks it.
         std::unique_ptr<PointerDevicePort> pointerDevice;
         std::unique_ptr<BrowserFactory> browsers;
+        // The clock the mover's timing runs on; empty for the steady clock.
+        CoalescingTickTimer::Clock moverClock;
         static Platform real();
     };
 

@@ -65,9 +65,7 @@ void tmMover_Timer(MainWindowState& s, const MoverPorts& p) {
 
     if (s.MoverRestartPending) {
         s.MoverRestartPending = false;
-        p.tmMover.stop();
-        p.tmMover.setInterval(kMoverIntervalMs);
-        p.tmMover.start();
+        restartMoverTimer(p.tmMover);
     }
 
     const double wait = s.DelayTicks + s.ExtraDelay;

@@ -1,6 +1,7 @@
 #include "schedule/dlgTimer.h"
 
 #include "common/NumberText.h"
+#include "common/widgets/DialogPlacement.h"
 #include "common/widgets/FieldBinding.h"
 #include "schedule/TimerField.h"
 #include "ui_dlgTimer.h"
@@ -75,6 +76,8 @@ void dlgTimer::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
         Form_Load();
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        centreOverOwner(this);
 }
 
 void dlgTimer::OKButton_Click() {

@@ -1,12 +1,13 @@
 #include "browsing/editor/dlgEditSites.h"
 
+#include "browsing/editor/NewSiteBox.h"
 #include "browsing/editor/SiteSelection.h"
-#include "common/StringTable.h"
+#include "common/widgets/DialogPlacement.h"
 #include "common/widgets/Pictures.h"
 #include "ui_dlgEditSites.h"
 
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QShowEvent>
 
 namespace {
 
@@ -14,22 +15,13 @@ const QString kNew = QStringLiteral("New");
 const QString kDelete = QStringLiteral("Delete");
 const QString kReset = QStringLiteral("Reset");
 
-// The standard input box: an empty field, "" on Cancel.
-QString askWithInputBox(QWidget* owner) {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(owner, loadString(Str::NewSiteTitle), loadString(Str::NewSitePrompt),
-                              QLineEdit::Normal, QString(), &ok);
-    return ok ? answer : QString();
-}
-
 } // namespace
 
 dlgEditSites::dlgEditSites(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::dlgEditSites>()), askNewSite_(askWithInputBox) {
+      ui(std::make_unique<Ui::dlgEditSites>()), askNewSite_(NewSiteBox::ask) {
     ui->setupUi(this);
     setFixedSize(size());
 
@@ -112,6 +104,8 @@ void dlgEditSites::showEvent(QShowEvent* event) {
     // Showing without a new list first still loads the window afresh.
     loadIfUnloaded();
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        centreOverOwner(this);
 }
 
 void dlgEditSites::done(int result) {

@@ -8,8 +8,8 @@ UpDownArrows::UpDownArrows(QWidget* parent)
         b->setAutoRepeat(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setIconSize(QSize(7, 7));
-        // Pointer moves over the buttons reach the owner as moves over us.
-        b->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        // Mouse tracking: pointer moves with no button held reach the
+        // buttons too, so the owner can name the control under the pointer.
         b->setMouseTracking(true);
     }
     up_->setArrowType(Qt::UpArrow);
@@ -18,7 +18,7 @@ UpDownArrows::UpDownArrows(QWidget* parent)
     down_->setAccessibleName(QStringLiteral("Down"));
     connect(up_, &QToolButton::clicked, this, &UpDownArrows::up);
     connect(down_, &QToolButton::clicked, this, &UpDownArrows::down);
-    setMouseTracking(true);
+    setMouseTracking(true); // and the pair itself
 }
 
 void UpDownArrows::resizeEvent(QResizeEvent* event) {

@@ -101,12 +101,21 @@ private slots:
             QCOMPARE(*got, value);
     }
 
+    // Every run starts from the same state: the first numbers are always
+    // these, from a fresh generator and from the program's shared one.
     void randomIsRepeatableAndInRange() {
-        ProgramRandom a, b;
+        const float first[] = {0.947033465f, 0.484691799f, 0.160114169f,
+                               0.129337788f, 0.165312111f, 0.436758101f};
+        ProgramRandom fresh;
+        for (float expected : first)
+            QCOMPARE(fresh.next(), expected);
+        for (float expected : first)
+            QCOMPARE(programRandom().next(), expected);
+
+        ProgramRandom a;
         double sum = 0;
         for (int i = 0; i < 100000; ++i) {
             const float x = a.next();
-            QCOMPARE(x, b.next());
             QVERIFY(x >= 0.0f && x < 1.0f);
             sum += x;
         }

@@ -69,6 +69,27 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.cbStart));
     }
 
+    // Each local page fits its pane whole, last line included, in the fonts
+    // the virtual displays have (the pane and the pages' fonts are sized in
+    // logical pixels and points, so this holds at every scale).
+    void localPagesFitTheirPane_data() {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("start page") << false;
+        QTest::newRow("run page") << true;
+    }
+    void localPagesFitTheirPane() {
+        QFETCH(bool, running);
+        frmMain w(fakes());
+        if (running)
+            w.ShowRunPage();
+        const QLabel* pane = w.ui().wbMain;
+        QVERIFY(!pane->text().isEmpty());
+        QVERIFY2(pane->heightForWidth(pane->width()) <= pane->height(),
+                 qPrintable(QStringLiteral("the page needs %1 px, the pane has %2")
+                                .arg(pane->heightForWidth(pane->width()))
+                                .arg(pane->height())));
+    }
+
     void storedValuesAreCorrectedByTheFields() {
         store("Time Delay", "0");
         store("Speed", "fast");
@@ -201,6 +222,50 @@ private slots:
         QCOMPARE(w.state().RandomizeLevel, 1000.0);
     }
 
+    // An arrow click changes the delay from the next wait on: the ticks the
+    // mover timer has slept through still count against the delay they fell
+    // under, so no move comes early. A hand-run clock wakes the timer.
+    void delayArrowKeepsTheTicksAlreadyDue() {
+        constexpr std::int64_t tick = 100'000'000; // 100 ms in nanoseconds
+        std::int64_t now = 0;
+        frmMain::Platform platform = fakes();
+        platform.moverClock = [&now] { return now; };
+        auto* cursor = static_cast<FakeCursor*>(platform.cursor.get());
+        frmMain w(std::move(platform));
+        CoalescingTickTimer& timer = w.moverTimer();
+        const auto wake = [&] {
+            now = timer.nextWakeAt();
+            timer.wake();
+        };
+        const auto runUntil = [&](std::int64_t end) {
+            while (timer.nextWakeAt() >= 0 && timer.nextWakeAt() <= end)
+                wake();
+            now = end;
+        };
+        w.ui().slRandomize->setValue(0);
+        w.ui().edDelay->setText(QStringLiteral("1")); // 10 ticks of wait: a move every 11th
+        w.cbStart_Click();
+        while (cursor->moves.empty())
+            wake();
+        const std::int64_t moved = now;
+        runUntil(moved + 10 * tick + tick / 2); // ten ticks slept through, each only counting
+        QCOMPARE(cursor->moves.size(), std::size_t{1});
+
+        w.ui().udDelay->downButton()->click();
+        QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.9"));
+        QCOMPARE(w.state().DelayTicks, 9);
+        QCOMPARE(cursor->moves.size(), std::size_t{1}); // no move half a tick late
+        runUntil(moved + 11 * tick - 1);
+        QCOMPARE(cursor->moves.size(), std::size_t{1});
+        runUntil(moved + 11 * tick); // the move falls where it fell before the click
+        QCOMPARE(cursor->moves.size(), std::size_t{2});
+        runUntil(moved + 21 * tick - 1);
+        QCOMPARE(cursor->moves.size(), std::size_t{2});
+        runUntil(moved + 21 * tick); // and then every 10th tick
+        QCOMPARE(cursor->moves.size(), std::size_t{3});
+        w.cbStart_Click();
+    }
+
     void startAndStop() {
         frmMain w(fakes());
         w.show();
@@ -214,7 +279,9 @@ private slots:
         QVERIFY(!w.timerButton()->isEnabled());
         QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/los.html")));
         QVERIFY(w.ui().wbMain->text().contains(QStringLiteral("Tavrin is moving")));
-        QCOMPARE(w.state().ScreenWidth > 0, true);
+        // Nothing is stored, so the size is the screen's in device pixels:
+        // the test's screen is 1366 x 768 at twice the density.
+        QCOMPARE(QSize(w.state().ScreenWidth, w.state().ScreenHeight), QSize(2732, 1536));
 
         // Stop runs the delay and speed fields' rules once more, which read the
         // state back from what the fields show.

@@ -135,6 +135,84 @@ private slots:
         }
     }
 
+    // The numbers go into the store in one form, whatever the user's locale,
+    // so a value saved under one locale loads under another.
+    void storedNumbersOutliveALocaleChange_data() {
+        QTest::addColumn<QString>("savedUnder");
+        QTest::addColumn<QString>("loadedUnder");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("storedText");
+        QTest::addColumn<double>("loaded");
+        QTest::newRow("German to English") << "de_DE"
+                                           << "en_US" << 2.5 << "2.5" << 2.0;
+        QTest::newRow("English to German") << "en_US"
+                                           << "de_DE" << 12.5 << "12.5" << 12.0;
+        QTest::newRow("French to C") << "fr_FR"
+                                     << "C" << 1234567.5 << "1234567.5" << 1234568.0;
+        QTest::newRow("Egyptian Arabic to German") << "ar_EG"
+                                                   << "de_DE" << 30.5 << "30.5" << 30.0;
+        QTest::newRow("same locale") << "de_DE"
+                                     << "de_DE" << 3.5 << "3.5" << 4.0;
+    }
+    void storedNumbersOutliveALocaleChange() {
+        QFETCH(QString, savedUnder);
+        QFETCH(QString, loadedUnder);
+        QFETCH(double, value);
+        QFETCH(QString, storedText);
+        QFETCH(double, loaded);
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        MainWindowState s = defaults();
+        s.BrowseTime = value;
+        s.MouseSpeed = value;
+        s.RandomizeLevel = value;
+        QLocale::setDefault(QLocale(savedUnder));
+        Settings::SaveSettings(s);
+        for (const char* name : {"Browse time", "Speed", "Randomise"})
+            QCOMPARE(stored(QString::fromLatin1(name)), storedText);
+
+        QLocale::setDefault(QLocale(loadedUnder));
+        MainWindowState back = defaults();
+        Settings::LoadSettings(back);
+        QCOMPARE(back.BrowseTime, loaded);
+        QCOMPARE(back.MouseSpeed, loaded);
+        QCOMPARE(back.RandomizeLevel, loaded);
+    }
+
+    // Files written before held numbers in the user's locale; they still
+    // load under that locale, beside the locale-neutral form.
+    void readsBothStoredForms_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("German, written before") << "de_DE"
+                                                << "2,5" << 2 << true;
+        QTest::newRow("German, neutral") << "de_DE"
+                                         << "3.5" << 4 << true;
+        QTest::newRow("German, negative") << "de_DE"
+                                          << "-1" << -1 << true;
+        QTest::newRow("Egyptian Arabic, written before")
+            << "ar_EG" << QStringLiteral("\u0663\u066b\u0665") << 4 << true;
+        QTest::newRow("English, written before") << "en_US"
+                                                 << "2.5" << 2 << true;
+        QTest::newRow("English, a German comma") << "en_US"
+                                                 << "2,5" << 0 << false;
+        QTest::newRow("German, a word") << "de_DE"
+                                        << "schnell" << 0 << false;
+    }
+    void readsBothStoredForms() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QFETCH(bool, ok);
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        QLocale::setDefault(QLocale(locale));
+        const auto got = Settings::readStoredNumber(text);
+        QCOMPARE(got.has_value(), ok);
+        if (ok)
+            QCOMPARE(*got, value);
+    }
+
     void screenSize_data() {
         QTest::addColumn<QString>("resolution");
         QTest::addColumn<bool>("primaryKnown");

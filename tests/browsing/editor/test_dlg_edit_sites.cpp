@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolBar>
@@ -200,6 +201,42 @@ private slots:
         QCOMPARE(prompt, QStringLiteral("Please input new site address:"));
         QCOMPARE(startText, QString());
         QCOMPARE(result, expected);
+    }
+
+    // The input box is wide enough for a window manager to show its whole
+    // caption: the text in a bold face beside an icon and three buttons, each
+    // about as wide as a title bar is high. Its prompt shows whole too.
+    void inputBoxShowsItsWholeCaptionAndPrompt() {
+        dlgEditSites dlg;
+        QString caption;
+        QFont font;
+        int width = 0;
+        int promptWidth = 0;
+        int promptNeeds = -1;
+        editList(dlg, {"a"}, [&] {
+            QTimer::singleShot(0, &dlg, [&] {
+                auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                caption = box->windowTitle();
+                font = box->font();
+                width = box->width();
+                if (const auto* prompt = box->findChild<QLabel*>()) {
+                    promptWidth = prompt->width();
+                    promptNeeds = prompt->sizeHint().width();
+                }
+                box->reject();
+            });
+            clickTool(dlg, "actNew");
+            clickButton(dlg, "btnCancel");
+        });
+        QCOMPARE(caption, QStringLiteral("New site address(URL)"));
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        const int needed = metrics.horizontalAdvance(caption) + 4 * metrics.height();
+        QVERIFY2(
+            width >= needed,
+            qPrintable(QStringLiteral("%1 px wide, the caption needs %2").arg(width).arg(needed)));
+        QVERIFY(promptWidth >= promptNeeds);
     }
 
     void deleteRow_data() {

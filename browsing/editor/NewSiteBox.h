@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QInputDialog>
+
+// The input box that asks for a new site's address: the standard one with an
+// empty field, wide enough for the window manager to show its whole caption,
+// and opened centred over its owner.
+class NewSiteBox : public QInputDialog {
+public:
+    explicit NewSiteBox(QWidget* owner);
+
+    // Shows a box modally: the address typed, or "" on Cancel.
+    static QString ask(QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
