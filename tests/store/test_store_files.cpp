@@ -377,6 +377,9 @@ private slots:
         holder.start("sleep", {"60"});
         QVERIFY(holder.waitForStarted());
         const QString environ = QString("/proc/%1/environ").arg(holder.processId());
+        // Started may be told before the new program replaced the copy of
+        // this one, environment and all.
+        QTRY_VERIFY(readAll(environ).contains("[K]"));
         QCOMPARE(QFileInfo(environ).size(), 0);
         QVERIFY(QDir().mkpath(QFileInfo(m_userFile).absolutePath()));
         QVERIFY(QFile::link(environ, m_userFile));
