@@ -13,6 +13,8 @@ void ChromiumReaper::endInBackground(std::unique_ptr<ChromiumProcess> process,
     if (!process)
         return;
     process->closePipes(); // the browser quits when its pipe closes
+    if (process->hasExited())
+        return; // reaped just now; the profile goes with `profile`
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         // No event loop to wait in: end it here.
