@@ -5,6 +5,9 @@
 #     its steady CPU, as the site rotation runs it, against a plain start of
 #     the same browser program on the same page from 127.0.0.1, in turn, in
 #     one run (bench_browser_footprint);
+#   - stand-in browsers that flood the pipe, with NUL bytes or with events
+#     (bench_browser_flood): how soon one is dropped, how long the event loop
+#     is held up;
 #   - the program started with browsing every second and Start pressed: its
 #     own CPU while its browser runs, then, from the window manager's close of
 #     its window (what the close button does), the time until the window is
@@ -31,7 +34,7 @@ while (($#)); do
     --rounds) ROUNDS="$2"; shift 2 ;;
     --seconds) SECONDS_CPU="$2"; shift 2 ;;
     --display) DISPLAY_NAME="$2"; shift 2 ;;
-    -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
     *) PROGRAM="$1"; shift ;;
     esac
 done
@@ -40,7 +43,7 @@ HELPERS="$(dirname "$PROGRAM")/bench/browser"
 
 die() { echo "run.sh: $*" >&2; exit 1; }
 [[ -x "$PROGRAM" ]] || die "no program at $PROGRAM (build it first)"
-for h in bench_browser_footprint bench_close_time; do
+for h in bench_browser_footprint bench_close_time bench_browser_flood; do
     [[ -x "$HELPERS/$h" ]] || die "no helper $HELPERS/$h (configure with -DTAVRIN_BUILD_BENCHMARKS=ON)"
 done
 for tool in Xvfb openbox xdotool wmctrl; do
@@ -78,7 +81,14 @@ export XDG_CONFIG_HOME="$WORK/footprint/config" XDG_CACHE_HOME="$WORK/footprint/
 "$HELPERS/bench_browser_footprint" --rounds "$ROUNDS" --seconds "$SECONDS_CPU" \
     2>"$WORK/footprint.err" | tee "$WORK/footprint.out"
 
-# --- 2. closing the program ----------------------------------------------------------
+# --- 2. a flooding browser -------------------------------------------------------
+echo
+echo "Stand-in browsers flooding the pipe (5 s each, $ROUNDS rounds):"
+for _ in $(seq "$ROUNDS"); do
+    "$HELPERS/bench_browser_flood" --seconds 5 2>/dev/null
+done
+
+# --- 3. closing the program ----------------------------------------------------------
 # CPU time of all threads of a running process, in nanoseconds.
 cpu_ns() {
     local total=0 t run

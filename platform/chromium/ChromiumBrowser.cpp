@@ -5,6 +5,7 @@
 #include "platform/chromium/ScratchProfile.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
