@@ -1,8 +1,11 @@
 #include "platform/chromium/ChromiumBrowser.h"
 
+#include "platform/chromium/ChromiumReaper.h"
 #include "platform/chromium/DevToolsPipe.h"
+#include "platform/chromium/ScratchProfile.h"
 
-#include <QTemporaryDir>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -13,10 +16,9 @@ constexpr int kNoSuchSession = -32001;
 // Commands kept while the browser has not attached yet; a browser that never
 // answers must not make the queue grow for the whole run.
 constexpr std::size_t kMaxQueued = 64;
-// How often the process is looked at, and how long a quitting browser gets
-// before what is left of it is ended.
-constexpr int kWatchMs = 250;
-constexpr int kQuitGracePolls = 3000 / kWatchMs;
+// How long a browser gets to quit on its own before what is left of it is
+// ended: once its pipe has closed, and once we no longer need it.
+constexpr int kQuitGraceMs = 3000;
 constexpr int kDestroyGraceMs = 2000;
 constexpr int kPageEnableWaitMs = 2000;
 
@@ -34,8 +36,12 @@ ChromiumBrowser::ChromiumBrowser(std::unique_ptr<ChromiumProcess> process, QObje
     pipe_ = new DevToolsPipe(process_->commandFd(), process_->replyFd(), this);
     connect(pipe_, &DevToolsPipe::messageReceived, this, &ChromiumBrowser::onMessage);
     connect(pipe_, &DevToolsPipe::closed, this, &ChromiumBrowser::markClosed);
-    connect(&processWatch_, &QTimer::timeout, this, &ChromiumBrowser::pollProcess);
-    processWatch_.start(kWatchMs);
+    // The process may end while its pipe stays open (something it started
+    // holds the other end): the process descriptor tells.
+    if (process_->exitFd() >= 0) {
+        processExit_ = new QSocketNotifier(process_->exitFd(), QSocketNotifier::Read, this);
+        connect(processExit_, &QSocketNotifier::activated, this, &ChromiumBrowser::markClosed);
+    }
     // Existing pages and every later one are announced as targetCreated.
     // Sent from the event loop, so a browser that is gone at once is
     // reported to whoever is listening by then.
@@ -45,13 +51,14 @@ ChromiumBrowser::ChromiumBrowser(std::unique_ptr<ChromiumProcess> process, QObje
 }
 
 ChromiumBrowser::~ChromiumBrowser() {
-    processWatch_.stop();
     pipe_->shutDown();
-    process_->finish(kDestroyGraceMs);
+    endProcess(kDestroyGraceMs);
 }
 
 std::optional<bool> ChromiumBrowser::visible() {
-    if (phase_ != Phase::Closed && process_->hasExited())
+    // Where the system has no process descriptors, this is where a process
+    // that ended with its pipe still open is found out.
+    if (phase_ != Phase::Closed && (!process_ || process_->hasExited()))
         markClosed();
     if (phase_ == Phase::Closed)
         return std::nullopt;
@@ -73,12 +80,12 @@ bool ChromiumBrowser::navigate(const QString& address) {
     return phase_ != Phase::Closed;
 }
 
-void ChromiumBrowser::keepScratchProfile(std::unique_ptr<QTemporaryDir> profile) {
+void ChromiumBrowser::keepScratchProfile(std::unique_ptr<ScratchProfile> profile) {
     scratchProfile_ = std::move(profile);
 }
 
 pid_t ChromiumBrowser::processId() const {
-    return process_->pid();
+    return process_ ? process_->pid() : -1;
 }
 
 void ChromiumBrowser::requestWindowState(std::function<void(const QString&)> done) {
@@ -296,7 +303,9 @@ void ChromiumBrowser::markClosed() {
     phase_ = Phase::Closed;
     queue_.clear();
     pipe_->shutDown();
-    process_->closePipes();
+    // A browser that quit is reaped at once; one that closed its pipe or was
+    // dropped for what it sent gets a moment to quit before it is ended.
+    endProcess(kQuitGraceMs);
     // Pending replies will never come.
     std::map<int, ReplyHandler> pending;
     pending.swap(handlers_);
@@ -305,15 +314,12 @@ void ChromiumBrowser::markClosed() {
     emit closed();
 }
 
-void ChromiumBrowser::pollProcess() {
-    if (phase_ != Phase::Closed) {
-        if (process_->hasExited())
-            markClosed();
-        return;
+void ChromiumBrowser::endProcess(int graceMs) {
+    if (processExit_) {
+        // Disabled before the descriptor it watches closes.
+        processExit_->setEnabled(false);
+        processExit_->deleteLater();
+        processExit_ = nullptr;
     }
-    // The pipe is gone: wait for the process to leave, and end it if it lingers.
-    if (process_->hasExited() || ++reapPolls_ > kQuitGracePolls) {
-        process_->finish(0);
-        processWatch_.stop();
-    }
+    ChromiumReaper::endInBackground(std::move(process_), std::move(scratchProfile_), graceMs);
 }

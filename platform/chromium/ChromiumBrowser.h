@@ -7,27 +7,30 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 
 class DevToolsPipe;
-class QTemporaryDir;
+class QSocketNotifier;
+class ScratchProfile;
 
 // The external browser: a Chromium-family browser driven over its DevTools
 // pipe. Every call returns at once; the browser's answers come through the
 // event loop. Commands given while the browser is still starting wait and go
 // out in order once its page is attached. After the browser has quit (its
 // window closed, the process killed) every call fails quietly. Hiding means
-// minimizing the window, showing means restoring and raising it.
+// minimizing the window, showing means restoring and raising it. The event
+// loop learns of the browser's end from its pipe and its process descriptor;
+// nothing is polled.
 class ChromiumBrowser : public QObject, public Browser {
     Q_OBJECT
 public:
     // Takes over a started browser process.
     explicit ChromiumBrowser(std::unique_ptr<ChromiumProcess> process, QObject* parent = nullptr);
-    // Closes the pipe so the browser quits; ends it after ~2 s if it does not.
+    // Closes the pipe so the browser quits, and returns at once; the browser
+    // is ended after ~2 s if it has not quit by then (see ChromiumReaper).
     ~ChromiumBrowser() override;
 
     // Our own record of whether the window is shown; nothing once it quit.
@@ -38,7 +41,7 @@ public:
     // The browser's process id while it runs, else -1.
     pid_t processId() const;
     // A throw-away profile the browser runs on, removed after it has ended.
-    void keepScratchProfile(std::unique_ptr<QTemporaryDir> profile);
+    void keepScratchProfile(std::unique_ptr<ScratchProfile> profile);
     // Whether a page of the browser is attached and takes commands.
     bool isAttached() const { return phase_ == Phase::Attached; }
     // Asks the browser for its window's state ("normal", "minimized",
@@ -72,10 +75,11 @@ private:
     void applyWindowState(const Queued& item, const QString& state, bool activate);
     void retryIfPageWentAway(const QJsonObject& reply, bool pageChanged, const Queued& item);
     void markClosed();
-    void pollProcess();
+    void endProcess(int graceMs);
 
-    std::unique_ptr<QTemporaryDir> scratchProfile_; // outlives the process
-    std::unique_ptr<ChromiumProcess> process_;
+    std::unique_ptr<ScratchProfile> scratchProfile_; // outlives the process
+    std::unique_ptr<ChromiumProcess> process_;       // null once handed to the reaper
+    QSocketNotifier* processExit_ = nullptr;
     DevToolsPipe* pipe_ = nullptr;
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
@@ -86,6 +90,4 @@ private:
     std::deque<Queued> queue_;   // waiting for the page to attach
     std::map<int, ReplyHandler> handlers_;
     int nextId_ = 1;
-    QTimer processWatch_;
-    int reapPolls_ = 0;
 };

@@ -1,8 +1,8 @@
 #include "platform/chromium/ChromiumBrowserFactory.h"
 
 #include "platform/chromium/ChromiumLaunch.h"
+#include "platform/chromium/ScratchProfile.h"
 
-#include <QTemporaryDir>
 #include <unistd.h>
 
 std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
@@ -14,12 +14,15 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
         options_.profileDir.isEmpty() ? defaultBrowserProfileDir() : options_.profileDir;
     if (!prepareProfileDir(profile))
         return nullptr;
+    // A copy of the program that was killed leaves its throw-away profile
+    // behind; nobody holds it any more.
+    ScratchProfile::removeLeftovers(profile);
     // Another copy of the program may have its browser on our profile; ours
     // then gets a throw-away profile beside it, removed when it ends.
-    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<ScratchProfile> scratch;
     if (profileInUse(profile)) {
-        scratch = std::make_unique<QTemporaryDir>(profile + QStringLiteral("-XXXXXX"));
-        if (!scratch->isValid() || !prepareProfileDir(scratch->path()))
+        scratch = std::make_unique<ScratchProfile>(profile);
+        if (!scratch->isValid())
             return nullptr;
         profile = scratch->path();
     }
@@ -29,7 +32,7 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
     arguments << options_.extraArguments << firstPage;
 
     auto process = std::make_unique<ChromiumProcess>();
-    if (!process->start(program, arguments))
+    if (!process->start(program, arguments, browserEnvironment(profile)))
         return nullptr;
     auto browser = std::make_unique<ChromiumBrowser>(std::move(process));
     browser->keepScratchProfile(std::move(scratch));

@@ -8,7 +8,25 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Creates every missing folder of `dir` readable by its owner only; folders
+// that exist keep their mode.
+bool makePrivateFolders(const QString& dir) {
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(dir));
+    for (qsizetype end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != '/')
+            continue;
+        if (::mkdir(path.left(end).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(dir).isDir();
+}
+
+} // namespace
 
 QString findChromiumBinary() {
     const QString debian = QStringLiteral("/usr/lib/chromium/chromium");
@@ -32,10 +50,20 @@ QString defaultBrowserProfileDir() {
 }
 
 bool prepareProfileDir(const QString& dir) {
-    if (!QDir().mkpath(dir))
+    if (!makePrivateFolders(dir))
         return false;
     return QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
+}
+
+QStringList browserEnvironment(const QString& profileDir) {
+    const QString beside = QFileInfo(profileDir).absolutePath();
+    const QString config = beside + QStringLiteral("/browser-config");
+    const QString shaders = beside + QStringLiteral("/browser-shaders");
+    makePrivateFolders(config);
+    makePrivateFolders(shaders);
+    return {QStringLiteral("CHROME_CONFIG_HOME=") + config,
+            QStringLiteral("MESA_SHADER_CACHE_DIR=") + shaders};
 }
 
 bool profileInUse(const QString& dir) {
@@ -69,6 +97,21 @@ QStringList chromiumArguments(const QString& profileDir, bool runningAsRoot) {
         // browser was ended at our exit.
         QStringLiteral("--password-store=basic"),
         QStringLiteral("--hide-crash-restore-bubble"),
+        // The lean set: about 0.7 of a plain start's memory with one page,
+        // and pages drawn the same wherever the browser would draw in
+        // software anyway. Given up: WebGL and drawing on the graphics card
+        // (canvas, video and scrolling cost more processor time on heavy
+        // pages), instant back and forward (the rotation never goes back;
+        // kept pages would hold a process each), the web-page form of the
+        // address bar's suggestions (the built-in one is used), and a spare
+        // process kept ready for the next site. The network service runs
+        // inside the browser process: a crash there ends the browser, which
+        // the rotation meets like a closed window.
+        QStringLiteral("--disable-gpu"),
+        QStringLiteral("--in-process-gpu"),
+        QStringLiteral("--enable-features=NetworkServiceInProcess2"),
+        QStringLiteral("--disable-features=BackForwardCache,SpareRendererForSitePerProcess,"
+                       "WebUIOmniboxPopup,WebUIOmniboxAimPopup"),
     };
     if (runningAsRoot)
         arguments << QStringLiteral("--no-sandbox");

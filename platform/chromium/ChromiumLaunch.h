@@ -13,15 +13,24 @@ QString findChromiumBinary();
 // Our private browser profile: $XDG_CACHE_HOME/Kelboro/Tavrin/browser-profile.
 QString defaultBrowserProfileDir();
 
-// Creates `dir` (and the folders above it) and makes it owner-only.
+// Creates `dir` and every missing folder above it owner-only, whatever the
+// umask, and makes `dir` itself owner-only.
 bool prepareProfileDir(const QString& dir);
+
+// What the browser would otherwise write outside its profile goes to folders
+// beside the profile: its crash-report database (kept under the user's own
+// browser settings folder otherwise) and the graphics driver's shader cache.
+// The "NAME=value" entries for the browser's environment; the folders are
+// made owner-only.
+QStringList browserEnvironment(const QString& profileDir);
 
 // Whether a running browser holds the profile in `dir`; a second browser on
 // it would hand over to that one and quit at once.
 bool profileInUse(const QString& dir);
 
 // The command line: DevTools over the pipe, our profile, no first-run or
-// default-browser questions, no calls home of its own, an empty first page.
-// The sandbox is switched off only for root, where the browser refuses to
-// start with it.
+// default-browser questions, no calls home of its own, an empty first page,
+// and the lean set of processes the rotation needs (see the source). The
+// sandbox is switched off only for root, where the browser refuses to start
+// with it.
 QStringList chromiumArguments(const QString& profileDir, bool runningAsRoot);

@@ -1,11 +1,14 @@
 #include "platform/chromium/ChromiumProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +34,23 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+// Our environment with each "NAME=value" of `changes` added or put in place of
+// the variable of that name.
+std::vector<QByteArray> environmentWith(const QStringList& changes) {
+    std::vector<QByteArray> result;
+    for (char** variable = environ; *variable; ++variable)
+        result.emplace_back(*variable);
+    for (const QString& change : changes) {
+        const QByteArray entry = change.toLocal8Bit();
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        if (name.isEmpty())
+            continue;
+        std::erase_if(result, [&](const QByteArray& v) { return v.startsWith(name); });
+        result.push_back(entry);
+    }
+    return result;
+}
+
 enum class ChildState { Running, Exited, Gone };
 
 // Looks at the child without reaping it, so its id stays reserved for us.
@@ -47,7 +67,8 @@ ChromiumProcess::~ChromiumProcess() {
     finish(0);
 }
 
-bool ChromiumProcess::start(const QString& program, const QStringList& arguments) {
+bool ChromiumProcess::start(const QString& program, const QStringList& arguments,
+                            const QStringList& environment) {
     // A browser that quits while we write must not take us down with it.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -104,10 +125,15 @@ bool ChromiumProcess::start(const QString& program, const QStringList& arguments
     for (QByteArray& item : storage)
         argv.push_back(item.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> envStorage = environmentWith(environment);
+    std::vector<char*> envp;
+    for (QByteArray& item : envStorage)
+        envp.push_back(item.data());
+    envp.push_back(nullptr);
 
     pid_t child = -1;
     const int rc =
-        posix_spawn(&child, path.constData(), &actions, &attributes, argv.data(), environ);
+        posix_spawn(&child, path.constData(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
 
@@ -121,6 +147,10 @@ bool ChromiumProcess::start(const QString& program, const QStringList& arguments
     pid_ = child;
     commandFd_ = commands[1];
     replyFd_ = replies[0];
+    // The child is ours and not reaped yet, so the id names it and no other.
+    exitFd_ = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (exitFd_ >= 0)
+        exitFd_ = moveHigh(exitFd_);
     return true;
 }
 
@@ -144,12 +174,24 @@ void ChromiumProcess::finish(int graceMs) {
         return;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(graceMs);
-    while (childState(pid_) == ChildState::Running && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (childState(pid_) == ChildState::Running) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        if (exitFd_ >= 0) {
+            // Woken the moment the process ends.
+            pollfd exited{exitFd_, POLLIN, 0};
+            poll(&exited, 1, static_cast<int>(left));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 20)));
+        }
+    }
     killGroupAndReap();
 }
 
 void ChromiumProcess::killGroupAndReap() {
+    closeFd(exitFd_);
     if (pid_ <= 0)
         return;
     if (childState(pid_) == ChildState::Gone) {

@@ -6,8 +6,10 @@
 
 // A browser process started with its DevTools pipe: it reads commands on its
 // fd 3 and writes replies on its fd 4. Our two ends are close-on-exec, and no
-// other descriptor of ours reaches the browser. The process leads a process group of its own, so
-// whatever it starts can be ended with it. POSIX only; no event loop needed.
+// other descriptor of ours reaches the browser. The process leads a process
+// group of its own, so whatever it starts can be ended with it. A process
+// descriptor lets an event loop see it end without polling. POSIX and Linux
+// only; no event loop needed.
 class ChromiumProcess {
 public:
     ChromiumProcess() = default;
@@ -16,12 +18,18 @@ public:
     // Ends the process the way finish() does.
     ~ChromiumProcess();
 
-    // Starts `program` with `arguments`; false when it could not be started.
-    bool start(const QString& program, const QStringList& arguments);
+    // Starts `program` with `arguments` and our environment, with each
+    // "NAME=value" of `environment` added or put in place of ours; false when
+    // it could not be started.
+    bool start(const QString& program, const QStringList& arguments,
+               const QStringList& environment = {});
 
     pid_t pid() const { return pid_; }
     int commandFd() const { return commandFd_; } // we write, the browser reads
     int replyFd() const { return replyFd_; }     // the browser writes, we read
+    // Becomes readable when the process has ended; -1 where the system has no
+    // process descriptors (before Linux 5.3) or once the process is reaped.
+    int exitFd() const { return exitFd_; }
 
     // Whether the process has ended (it is then reaped at once).
     bool hasExited();
@@ -29,6 +37,7 @@ public:
     void closePipes();
     // Closes the pipes so the browser quits, waits up to `graceMs` for it,
     // then kills its whole process group and reaps it. Leaves no zombie.
+    // Blocks for as long as the browser takes, at most `graceMs`.
     void finish(int graceMs);
 
 private:
@@ -39,4 +48,5 @@ private:
     pid_t pid_ = -1;
     int commandFd_ = -1;
     int replyFd_ = -1;
+    int exitFd_ = -1;
 };

@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -15,6 +16,7 @@
 #include <QtTest>
 #include <csignal>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +45,30 @@ QList<int> processesOnProfile(const QString& profile) {
     }
     return found;
 }
+
+// Sets environment variables for as long as it lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
+        for (const auto& [name, value] : values) {
+            saved_.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                          ? std::optional<QByteArray>(qgetenv(name))
+                                          : std::nullopt);
+            qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
 
 bool haveZombieChild() {
     siginfo_t info{};
@@ -115,7 +141,7 @@ private slots:
     void cleanup() {
         state_.BrowserApp.reset();
         QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
-        QVERIFY(!haveZombieChild());
+        QTRY_VERIFY(!haveZombieChild());
     }
 
     // Through NavigateNext the browser opens a site and shows its window,
@@ -238,12 +264,96 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("minimized"),
                                   kStepTimeoutMs);
         QVERIFY(!processesOnProfile(profile_).isEmpty());
+        // Dropping it returns at once; it quits meanwhile and is reaped.
         QElapsedTimer clock;
         clock.start();
         browser.reset();
-        qInfo("the browser quit within %lld ms", clock.elapsed());
+        qInfo("dropping the browser returned after %lld ms", clock.elapsed());
         QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
-        QVERIFY(!haveZombieChild());
+        qInfo("the browser quit within %lld ms", clock.elapsed());
+        QTRY_VERIFY(!haveZombieChild());
+    }
+
+    // Whatever the browser writes stays inside our own cache folder: nothing
+    // in the user's own browser settings folder (its crash-report database
+    // went there) or anywhere else in the home folder. The folders we make
+    // are owner-only even under a umask that lets everyone write. (The run
+    // folder of the session is outside the home folder, as on a desktop.)
+    void writesOnlyInsideItsCacheFolder() {
+        const QString home = home_->filePath(QStringLiteral("home"));
+        const QString runtime = home_->filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(QDir().mkdir(runtime));
+        ScopedEnvironment environment({{"HOME", home},
+                                       {"XDG_CONFIG_HOME", home + "/.config"},
+                                       {"XDG_CACHE_HOME", home + "/.cache"},
+                                       {"XDG_DATA_HOME", home + "/.local/share"},
+                                       {"XDG_RUNTIME_DIR", runtime}});
+        const mode_t before = umask(0);
+        const auto restoreUmask = qScopeGuard([before] { umask(before); });
+        profile_ = defaultBrowserProfileDir();
+        const QString ours = QFileInfo(profile_).absolutePath();
+        QCOMPARE(ours, home + QStringLiteral("/.cache/Kelboro/Tavrin"));
+
+        ChromiumBrowserFactory factory;
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        QSignalSpy loaded(browser, &ChromiumBrowser::pageLoaded);
+        QVERIFY(loaded.wait(kStartTimeoutMs));
+        QCOMPARE(server_.paths, QStringList{"/one.html"});
+        state_.BrowserApp.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+
+        const QStringList above{home + "/.cache", home + "/.cache/Kelboro", ours};
+        QStringList elsewhere;
+        QDirIterator all(home,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+        while (all.hasNext()) {
+            const QString path = all.next();
+            if (!above.contains(path) && !path.startsWith(ours + u'/'))
+                elsewhere << path;
+        }
+        QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere.join(u' ')));
+        for (const QString& folder : above) {
+            struct stat info {};
+            QCOMPARE(stat(QFile::encodeName(folder).constData(), &info), 0);
+            QVERIFY2((info.st_mode & 0777) == 0700, qPrintable(folder));
+        }
+    }
+
+    // Another copy of the program runs its browser on a throw-away profile,
+    // since ours is in use. Killed, it leaves that profile behind; the next
+    // start of a browser removes it.
+    void killedCopysProfileRemovedAtNextStart() {
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        std::unique_ptr<ChromiumBrowser> first = factory.createChromium();
+        QVERIFY(first);
+        QSignalSpy attached(first.get(), &ChromiumBrowser::attached);
+        QVERIFY(attached.wait(kStartTimeoutMs));
+
+        QProcess copy;
+        copy.start(QStringLiteral(BROWSER_INSTANCE), {profile_});
+        QVERIFY(copy.waitForReadyRead(kStartTimeoutMs));
+        const QStringList scratch =
+            QDir(home_->path()).entryList({QStringLiteral("profile-*")}, QDir::Dirs);
+        QCOMPARE(scratch.size(), 1);
+        const QString leftover = home_->filePath(scratch.first());
+        QVERIFY(!processesOnProfile(leftover).isEmpty());
+        kill(copy.processId(), SIGKILL);
+        QVERIFY(copy.waitForFinished(kStepTimeoutMs));
+        // Its browser quits once its pipe is gone; the profile stays.
+        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(leftover).isEmpty(), kStepTimeoutMs);
+        QVERIFY(QFileInfo::exists(leftover));
+
+        first.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        std::unique_ptr<ChromiumBrowser> next = factory.createChromium();
+        QVERIFY(next);
+        QVERIFY(!QFileInfo::exists(leftover));
+        QSignalSpy nextAttached(next.get(), &ChromiumBrowser::attached);
+        QVERIFY(nextAttached.wait(kStartTimeoutMs));
     }
 
 private:

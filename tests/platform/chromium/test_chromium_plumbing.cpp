@@ -4,17 +4,20 @@
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
 #include "platform/chromium/DevToolsPipe.h"
+#include "platform/chromium/ScratchProfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,20 +80,91 @@ class TestChromiumPlumbing : public QObject {
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
-    // Messages are split at NUL bytes, however the bytes arrive; texts that
-    // are not JSON objects are passed over.
+    // Messages are split at NUL bytes, however the bytes arrive.
     void framing() {
         PipePair pair;
         DevToolsPipe pipe(pair.fromUs[1], pair.toUs[0]);
         QSignalSpy received(&pipe, &DevToolsPipe::messageReceived);
-        pair.browserWrites(frame(R"({"id":1})") + frame("not json") +
-                           frame(R"({"id":2,"r":"a/b"})") + R"({"id")");
+        pair.browserWrites(frame(R"({"id":1})") + frame(R"({"id":2,"r":"a/b"})") + R"({"id")");
         QTRY_COMPARE(received.size(), 2);
         pair.browserWrites(frame(":3}"));
         QTRY_COMPARE(received.size(), 3);
         QCOMPARE(received.at(0).at(0).toJsonObject().value("id").toInt(), 1);
         QCOMPARE(received.at(1).at(0).toJsonObject().value("r").toString(), QStringLiteral("a/b"));
         QCOMPARE(received.at(2).at(0).toJsonObject().value("id").toInt(), 3);
+    }
+
+    // What the browser never sends means the other end does not speak the
+    // protocol: the pipe closes, once, after what came before was delivered.
+    void garbageClosesThePipe_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("good");
+        QTest::newRow("one NUL") << QByteArray(1, '\0') << 0;
+        QTest::newRow("NUL flood") << QByteArray(60000, '\0') << 0;
+        QTest::newRow("not JSON") << frame("not json") << 0;
+        QTest::newRow("JSON array") << frame("[1,2]") << 0;
+        QTest::newRow("after a message") << frame(R"({"id":1})") + frame("\x01\x02") << 1;
+    }
+    void garbageClosesThePipe() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, good);
+        PipePair pair;
+        DevToolsPipe pipe(pair.fromUs[1], pair.toUs[0]);
+        QSignalSpy received(&pipe, &DevToolsPipe::messageReceived);
+        QSignalSpy closed(&pipe, &DevToolsPipe::closed);
+        pair.browserWrites(bytes + frame(R"({"id":9})"));
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(received.size(), good);
+        QVERIFY(!pipe.isOpen());
+        QVERIFY(!pipe.send({{"id", 8}}));
+    }
+
+    // A message that never ends is no message: past its limit the pipe
+    // closes rather than collect it without end.
+    void endlessMessageClosesThePipe() {
+        PipePair pair;
+        DevToolsPipe pipe(pair.fromUs[1], pair.toUs[0]);
+        QSignalSpy closed(&pipe, &DevToolsPipe::closed);
+        fcntl(pair.toUs[1], F_SETFL, O_NONBLOCK);
+        const QByteArray chunk(65536, 'x');
+        qsizetype written = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (closed.isEmpty() && waited.elapsed() < 30000) {
+            const ssize_t n = write(pair.toUs[1], chunk.constData(), chunk.size());
+            if (n > 0)
+                written += n;
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(closed.size(), 1);
+        qInfo("closed after %lld MiB without a NUL", qlonglong(written >> 20));
+        QVERIFY(written > 8 * 1024 * 1024); // real messages of a few MiB pass
+    }
+
+    // A browser that writes faster than we read leaves the event loop free
+    // for everything else: what it sent is handed on in bounded rounds.
+    void backlogLeavesTheLoopFree() {
+        PipePair pair;
+        // Room for the whole backlog, so it is all there when we first look.
+        QVERIFY(fcntl(pair.toUs[1], F_SETPIPE_SZ, 1024 * 1024) >= 1024 * 1024);
+        QByteArray backlog;
+        int total = 0;
+        for (; backlog.size() < 1000 * 1000; ++total)
+            backlog += frame(R"({"method":"Log.entryAdded"})");
+        pair.browserWrites(backlog);
+
+        DevToolsPipe pipe(pair.fromUs[1], pair.toUs[0]);
+        int received = 0;
+        int receivedWhenTimerRan = -1;
+        connect(&pipe, &DevToolsPipe::messageReceived, this, [&] {
+            if (++received == 1)
+                QTimer::singleShot(0, this, [&] { receivedWhenTimerRan = received; });
+        });
+        QTRY_COMPARE(received, total);
+        qInfo("a timer ran after %d of %d waiting messages", receivedWhenTimerRan, total);
+        QVERIFY(receivedWhenTimerRan > 0);
+        QVERIFY(receivedWhenTimerRan < total / 10);
+        QVERIFY(pipe.isOpen());
     }
 
     // What came before the end is delivered; the end is reported once and
@@ -223,12 +297,53 @@ private slots:
         const pid_t helper = pidFile.readAll().trimmed().toInt();
         QVERIFY(processExists(helper));
 
+        // Dropping it returns at once; it is ended after its grace.
         clock.restart();
         browser.reset();
-        qInfo("ending the hung browser took %lld ms", clock.elapsed());
-        QVERIFY(!processExists(pid));
+        qInfo("dropping the hung browser took %lld ms", clock.elapsed());
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), 10000);
+        qInfo("it was gone after %lld ms", clock.elapsed());
         // The helper was killed with its group; init reaps it.
         QTRY_VERIFY(!processExists(helper));
+        QVERIFY(!haveZombieChild());
+    }
+
+    // A browser that floods its pipe with NUL bytes is dropped: every call
+    // fails from then on, and its process is ended.
+    void floodingBrowserIsDropped() {
+        ChromiumBrowserFactory factory({writeScript(dir_, "floods", "exec cat /dev/zero >&4"),
+                                        dir_.filePath("profile-floods"),
+                                        {}});
+        std::unique_ptr<ChromiumBrowser> browser = factory.createChromium();
+        QVERIFY(browser);
+        const pid_t pid = browser->processId();
+        QSignalSpy closed(browser.get(), &ChromiumBrowser::closed);
+        QVERIFY(closed.wait(10000));
+        QCOMPARE(browser->visible(), std::nullopt);
+        QVERIFY(!browser->navigate(QStringLiteral("http://127.0.0.1/")));
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), 10000);
+        QTRY_VERIFY(!haveZombieChild());
+    }
+
+    // The event loop learns that the browser ended even while something it
+    // started holds its pipe open, without being asked: the whole group is
+    // ended and the browser reaped.
+    void endNoticedWithThePipeStillOpen() {
+        const QString helperPid = dir_.filePath("holder.pid");
+        ChromiumBrowserFactory factory(
+            {writeScript(dir_, "leaves-holder",
+                         "sleep 60 & echo $! > '" + helperPid.toLocal8Bit() + "'\nexit 0"),
+             dir_.filePath("profile-holder"),
+             {}});
+        std::unique_ptr<ChromiumBrowser> browser = factory.createChromium();
+        QVERIFY(browser);
+        const pid_t pid = browser->processId();
+        QSignalSpy closed(browser.get(), &ChromiumBrowser::closed);
+        QVERIFY(closed.wait(10000));
+        QTRY_VERIFY(!processExists(pid));
+        QFile pidFile(helperPid);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        QTRY_VERIFY(!processExists(pidFile.readAll().trimmed().toInt()));
         QVERIFY(!haveZombieChild());
     }
 
@@ -247,14 +362,86 @@ private slots:
         QCOMPARE(arguments.last(), QStringLiteral("about:blank"));
     }
 
-    void profileFolder() {
-        const QString profile = dir_.filePath("cache/Kelboro/Tavrin/browser-profile");
-        QVERIFY(prepareProfileDir(profile));
-        struct stat info {};
-        QCOMPARE(stat(QFile::encodeName(profile).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, 0700u);
-        qputenv("XDG_CACHE_HOME", dir_.filePath("cache").toLocal8Bit());
+    // The profile and the folders beside it for what the browser would
+    // write elsewhere are made owner-only, and so is every folder above them
+    // that we create, even under a umask that lets everyone write.
+    void privateFolders() {
+        const QString cache = dir_.filePath("cache");
+        const QString profile = cache + QStringLiteral("/Kelboro/Tavrin/browser-profile");
+        qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
         QCOMPARE(defaultBrowserProfileDir(), profile);
+        const mode_t before = umask(0);
+        const bool prepared = prepareProfileDir(profile);
+        const QStringList environment = browserEnvironment(profile);
+        umask(before);
+        QVERIFY(prepared);
+
+        const QString tavrin = cache + QStringLiteral("/Kelboro/Tavrin");
+        QStringList folders{cache, cache + QStringLiteral("/Kelboro"), tavrin, profile};
+        for (const QString& entry : environment) {
+            const QString value = entry.section(u'=', 1);
+            QVERIFY2(value.startsWith(tavrin + u'/'), qPrintable(entry));
+            folders << value;
+        }
+        QVERIFY(environment.size() >= 2);
+        for (const QString& folder : folders) {
+            struct stat info {};
+            QCOMPARE(stat(QFile::encodeName(folder).constData(), &info), 0);
+            QVERIFY2((info.st_mode & 0777) == 0700, qPrintable(folder));
+        }
+    }
+
+    // Throw-away profiles beside ours go once nobody holds them: the one of
+    // a killed copy of the program, and an unlocked one of an older version
+    // once it is old enough; one held, one that a running browser uses, a
+    // young unlocked one (its maker may be about to lock it) and anything
+    // else stay.
+    void leftoverScratchProfiles() {
+        const QString profile = dir_.filePath("beside/browser-profile");
+        QVERIFY(prepareProfileDir(profile));
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        const QString ourLock = QStringLiteral("%1-%2").arg(host).arg(getpid());
+        const auto scratchFolders = [&] {
+            QStringList names = QDir(dir_.filePath("beside"))
+                                    .entryList({"browser-profile-*"}, QDir::Dirs, QDir::Name);
+            return names;
+        };
+
+        // Ours is in use, so the other copy gets a throw-away profile.
+        QVERIFY(QFile::link(ourLock, profile + QStringLiteral("/SingletonLock")));
+        QProcess instance;
+        instance.start(QStringLiteral(BROWSER_INSTANCE),
+                       {profile, writeScript(dir_, "stands-in", "exec sleep 60")});
+        QVERIFY(instance.waitForReadyRead(10000));
+        const pid_t standIn = instance.readAllStandardOutput().trimmed().toInt();
+        QVERIFY(standIn > 0);
+        const QStringList killed = scratchFolders();
+        QCOMPARE(killed.size(), 1);
+        kill(instance.processId(), SIGKILL);
+        QVERIFY(instance.waitForFinished(10000));
+        kill(-standIn, SIGKILL); // its stand-in browser, orphaned
+
+        ScratchProfile held(profile);
+        QVERIFY(held.isValid());
+        const QString beside = profile + QStringLiteral("-");
+        QVERIFY(QDir().mkdir(beside + QStringLiteral("old123")));
+        const QByteArray old = QFile::encodeName(beside + QStringLiteral("old123"));
+        const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        QCOMPARE(utimes(old.constData(), hourAgo), 0);
+        QVERIFY(QDir().mkdir(beside + QStringLiteral("new123")));
+        QVERIFY(QDir().mkdir(beside + QStringLiteral("run123")));
+        QVERIFY(QFile::link(ourLock, beside + QStringLiteral("run123/SingletonLock")));
+        QCOMPARE(utimes(QFile::encodeName(beside + QStringLiteral("run123")).constData(), hourAgo),
+                 0);
+        QVERIFY(QDir().mkdir(beside + QStringLiteral("other")));
+
+        QCOMPARE(ScratchProfile::removeLeftovers(profile), 2);
+        QStringList expected{QFileInfo(held.path()).fileName(), "browser-profile-new123",
+                             "browser-profile-other", "browser-profile-run123"};
+        expected.sort();
+        QCOMPARE(scratchFolders(), expected);
+        QVERIFY(!killed.isEmpty() && !scratchFolders().contains(killed.first()));
     }
 
     // A profile is in use while the process named by its lock lives.

@@ -1,0 +1,266 @@
+// Memory and steady processor time of the external browser as the site
+// rotation runs it, against a plain start of the same browser program on the
+// same page. Each gets a fresh profile and one small page served from
+// 127.0.0.1, shown in its window; once it has settled, the proportional set
+// size (PSS) of its whole process tree is read from /proc, and its processor
+// time is taken over a quiet stretch. The two are measured in turn, several
+// rounds in one run. Prints figures; never fails on them.
+//
+// usage: bench_browser_footprint [--rounds N] [--settle SECONDS] [--seconds SECONDS]
+// Run under X with a window manager: DISPLAY must be set.
+
+#include "platform/chromium/ChromiumBrowserFactory.h"
+#include "platform/chromium/ChromiumLaunch.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// An ordinary small page: text, a list, a styled box, an image and a canvas.
+const QByteArray kPage = R"(<!doctype html><html><head><meta charset="utf-8">
+<title>Bench page</title><style>body{font-family:sans-serif;margin:2em}
+.box{width:240px;height:90px;border-radius:12px;background:linear-gradient(#39f,#f93)}
+</style></head><body><h1>A local page</h1><p>Some text, a list, a box and a canvas.</p>
+<ul><li>one</li><li>two</li><li>three</li></ul><div class="box"></div>
+<canvas id="c" width="200" height="80"></canvas><script>
+const g = document.getElementById('c').getContext('2d');
+g.fillStyle = '#3a3'; g.fillRect(10, 10, 120, 50);</script></body></html>)";
+
+// Serves the page on 127.0.0.1 and counts the requests for it.
+class PageServer : public QObject {
+public:
+    PageServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->canReadLine())
+                        return;
+                    if (socket->readLine().contains("/bench.html"))
+                        ++requests_;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                  "Cache-Control: no-store\r\nConnection: close\r\n"
+                                  "Content-Length: " +
+                                  QByteArray::number(kPage.size()) + "\r\n\r\n" + kPage);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/bench.html").arg(server_.serverPort());
+    }
+    int requests() const { return requests_; }
+
+private:
+    QTcpServer server_;
+    int requests_ = 0;
+};
+
+// Every process below `root`, with `root` itself.
+QList<int> processTree(int root) {
+    QHash<int, QList<int>> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("PPid:")) {
+                children[line.mid(5).trimmed().toInt()] << pid;
+                break;
+            }
+        }
+    }
+    QList<int> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree << children.value(tree.at(i));
+    return tree;
+}
+
+// Sum of the "Pss:" lines of the processes' smaps_rollup, in KiB.
+qint64 treePssKiB(const QList<int>& tree) {
+    qint64 total = 0;
+    for (int pid : tree) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (QByteArray line = rollup.readLine(); !line.isEmpty(); line = rollup.readLine()) {
+            if (line.startsWith("Pss:")) {
+                total += line.mid(4).trimmed().split(' ').first().toLongLong();
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+// Processor time (user and system) of the processes so far, in clock ticks.
+qint64 treeCpuTicks(const QList<int>& tree) {
+    qint64 total = 0;
+    for (int pid : tree) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // Fields after the command name, which may hold blanks.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            total += fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    }
+    return total;
+}
+
+void waitFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        waitFor(20);
+    return done();
+}
+
+struct Figures {
+    qint64 pssKiB = -1;
+    qsizetype processes = 0;
+    double cpuPercent = -1;
+};
+
+// Lets the browser settle, then reads its tree's memory and its processor
+// time over `seconds`.
+Figures measure(int root, int settleSeconds, int seconds) {
+    waitFor(settleSeconds * 1000);
+    Figures f;
+    const QList<int> tree = processTree(root);
+    f.processes = tree.size();
+    f.pssKiB = treePssKiB(tree);
+    const qint64 before = treeCpuTicks(tree);
+    QElapsedTimer clock;
+    clock.start();
+    waitFor(seconds * 1000);
+    const qint64 ticks = treeCpuTicks(processTree(root)) - before;
+    f.cpuPercent = 100.0 * ticks / sysconf(_SC_CLK_TCK) / (clock.elapsed() / 1000.0);
+    return f;
+}
+
+Figures measureOurs(PageServer& server, int settle, int seconds) {
+    QTemporaryDir home;
+    ChromiumBrowserFactory factory({QString(), home.filePath(QStringLiteral("profile")), {}});
+    std::unique_ptr<ChromiumBrowser> browser = factory.createChromium();
+    if (!browser)
+        return {};
+    const int before = server.requests();
+    browser->navigate(server.url());
+    browser->setVisible(true);
+    if (!waitUntil([&] { return server.requests() > before; }, 30000))
+        return {};
+    const int pid = browser->processId();
+    Figures f = measure(pid, settle, seconds);
+    browser.reset();
+    waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 10000);
+    return f;
+}
+
+Figures measurePlain(PageServer& server, int settle, int seconds) {
+    QTemporaryDir home;
+    QStringList arguments{QStringLiteral("--user-data-dir=") + home.filePath("profile"),
+                          QStringLiteral("--no-first-run")};
+    if (geteuid() == 0)
+        arguments << QStringLiteral("--no-sandbox"); // it refuses root otherwise
+    arguments << server.url();
+    QProcess plain;
+    plain.setStandardErrorFile(QProcess::nullDevice());
+    plain.setStandardOutputFile(QProcess::nullDevice());
+    const int before = server.requests();
+    plain.start(findChromiumBinary(), arguments);
+    if (!plain.waitForStarted() || !waitUntil([&] { return server.requests() > before; }, 30000))
+        return {};
+    Figures f = measure(static_cast<int>(plain.processId()), settle, seconds);
+    plain.terminate();
+    if (!plain.waitForFinished(10000))
+        plain.kill();
+    plain.waitForFinished(5000);
+    return f;
+}
+
+double mib(qint64 kib) {
+    return kib / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int rounds = 3, settle = 8, seconds = 10;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--rounds"))
+            rounds = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--settle"))
+            settle = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--seconds"))
+            seconds = args.at(i + 1).toInt();
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::printf("DISPLAY is not set; nothing measured.\n");
+        return 0;
+    }
+    if (findChromiumBinary().isEmpty()) {
+        std::printf("No Chromium-family browser installed; nothing measured.\n");
+        return 0;
+    }
+    PageServer server;
+    std::printf("Browser: %s; one page from 127.0.0.1, settled %d s, CPU over %d s\n",
+                qPrintable(findChromiumBinary()), settle, seconds);
+    std::printf("%-6s %-22s %-22s %-10s %-18s\n", "round", "Tavrin's browser", "plain browser",
+                "PSS ratio", "CPU (% of a core)");
+    QList<double> ratios, oursMiB, plainMiB;
+    for (int round = 1; round <= rounds; ++round) {
+        const Figures ours = measureOurs(server, settle, seconds);
+        const Figures plain = measurePlain(server, settle, seconds);
+        if (ours.pssKiB <= 0 || plain.pssKiB <= 0) {
+            std::printf("%-6d a browser did not start or load the page\n", round);
+            continue;
+        }
+        const double ratio = double(ours.pssKiB) / double(plain.pssKiB);
+        ratios << ratio;
+        oursMiB << mib(ours.pssKiB);
+        plainMiB << mib(plain.pssKiB);
+        std::printf("%-6d %6.1f MiB, %2lld procs   %6.1f MiB, %2lld procs   %-10.3f %.2f vs %.2f\n",
+                    round, mib(ours.pssKiB), qlonglong(ours.processes), mib(plain.pssKiB),
+                    qlonglong(plain.processes), ratio, ours.cpuPercent, plain.cpuPercent);
+        std::fflush(stdout);
+    }
+    if (!ratios.isEmpty()) {
+        const auto [rmin, rmax] = std::minmax_element(ratios.begin(), ratios.end());
+        const auto [omin, omax] = std::minmax_element(oursMiB.begin(), oursMiB.end());
+        const auto [pmin, pmax] = std::minmax_element(plainMiB.begin(), plainMiB.end());
+        std::printf("Tree PSS: Tavrin's browser %.1f-%.1f MiB, plain %.1f-%.1f MiB, "
+                    "ratio %.3f-%.3f (target <= 0.85)\n",
+                    *omin, *omax, *pmin, *pmax, *rmin, *rmax);
+    }
+    return 0;
+}
