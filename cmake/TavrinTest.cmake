@@ -7,13 +7,17 @@
 #   x11     a real X server on $DISPLAY (the test script starts Xvfb)
 #   browser a real Chromium (and an X server with a window manager)
 #   wayland headless Wayland sessions (the test script starts mutter and sway)
-# PRIVATE_BUS runs it under dbus-run-session, on a session bus of its own.
+# PRIVATE_BUS runs it under dbus-run-session, on a session bus of its own that
+# starts no installed service on demand (tests/support/private-bus.conf).
 function(tavrin_add_test)
     cmake_parse_arguments(T "PRIVATE_BUS" "NAME;LABEL;TIMEOUT;SCREENS" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
     if(T_PRIVATE_BUS)
-        add_test(NAME ${T_NAME} COMMAND dbus-run-session -- $<TARGET_FILE:${T_NAME}>)
+        add_test(NAME ${T_NAME}
+                 COMMAND dbus-run-session
+                         --config-file=${CMAKE_SOURCE_DIR}/tests/support/private-bus.conf --
+                         $<TARGET_FILE:${T_NAME}>)
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     endif()
