@@ -32,11 +32,9 @@ frmMain::Platform portalSession() {
     return p;
 }
 
-const QString kDeclined =
-    QStringLiteral("Moving the pointer was not allowed; the next Start asks again.");
-const QString kMissing = QStringLiteral("The pointer cannot be moved in this Wayland session.");
-const QString kLost = QStringLiteral(
-    "The desktop stopped letting Tavrin move the pointer; the next Start tries again.");
+const QString kDeclined = QStringLiteral("Not allowed; Start asks again.");
+const QString kMissing = QStringLiteral("The pointer cannot be moved here.");
+const QString kLost = QStringLiteral("The desktop ended pointer control.");
 
 QList<QPoint> motions(const FakePortalProcess& portal) {
     QList<QPoint> moves;
@@ -237,6 +235,22 @@ private slots:
         w.cbStart_Click();
         QTRY_COMPARE(w.ui().lblTop->text(), kMissing);
         w.cbStart_Click();
+    }
+
+    // Each of these sentences is read whole on the one-line hint line.
+    void sentencesFitTheHintLine_data() {
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("missing") << kMissing;
+        QTest::newRow("declined") << kDeclined;
+        QTest::newRow("lost") << kLost;
+    }
+    void sentencesFitTheHintLine() {
+        QFETCH(QString, sentence);
+        frmMain w(portalSession());
+        const QLabel* hint = w.ui().lblTop;
+        const int room = hint->contentsRect().width() - 2 * hint->margin();
+        const int needed = QFontMetrics(hint->font()).horizontalAdvance(sentence);
+        QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 px for %2").arg(needed).arg(room)));
     }
 
 private:

@@ -364,8 +364,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(200); // the bus has answered
         w.cbStart_Click();
-        QCOMPARE(w.ui().lblTop->text(),
-                 QStringLiteral("The pointer cannot be moved in this Wayland session."));
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("The pointer cannot be moved here."));
         QVERIFY(w.moverTimer().isActive());
         QVERIFY(w.browseTimer().isActive());
         QTest::qWait(1000); // ticks that move nothing, quietly
