@@ -16,7 +16,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     # clang's sanitizer runtime for the fuzz targets.
     packages+=(libx11-dev libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-14-dev python3)
     # Headless Wayland sessions: GNOME's compositor on a bus of its own, and
-    # sway with swayidle to watch the seat's idle time.
+    # sway with swayidle to watch the seat's idle time. dbus also gives the
+    # portal tests their private bus (dbus-run-session).
     packages+=(mutter dbus libglib2.0-bin sway swayidle)
     # The checkers of the Debian package and of its desktop files.
     packages+=(lintian desktop-file-utils appstream)
