@@ -469,8 +469,11 @@ private slots:
         frmMain w(std::move(p));
         w.cbStart_Click();
         QVERIFY(w.moverTimer().isActive()); // Start still runs
-        QCOMPARE(w.ui().lblTop->text(),
-                 QStringLiteral("The cursor cannot be moved here: no X11 display."));
+        const QLabel* hint = w.ui().lblTop;
+        QCOMPARE(hint->text(), QStringLiteral("No X11 display: the cursor stays put."));
+        // Read whole on the one-line hint line.
+        const int room = hint->contentsRect().width() - 2 * hint->margin();
+        QVERIFY(QFontMetrics(hint->font()).horizontalAdvance(hint->text()) <= room);
     }
 
     void minimizeButton() {
