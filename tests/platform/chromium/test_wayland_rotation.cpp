@@ -15,19 +15,24 @@
 #include "platform/chromium/BrowserDisplay.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
+#include "platform/chromium/SwayWindows.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -269,6 +274,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::running(tree).isEmpty(), 10000);
     }
 
+    // sway: a window told to hide before it exists is hidden as soon as sway
+    // maps it, and then shown and hidden on demand. A plain window of a
+    // helper process stands in for the browser's; it maps only once the
+    // hide has gone out.
+    void swayHidesAWindowThatAppearsLater() {
+        if (session() != "sway")
+            QSKIP("sway's own IPC");
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationFilePath(), {"--show-a-window"});
+        QVERIFY(helper.waitForStarted());
+        const auto endHelper = qScopeGuard([&] {
+            helper.kill();
+            helper.waitForFinished();
+        });
+        const pid_t pid = pid_t(helper.processId());
+        SwayWindows sway(qEnvironmentVariable("SWAYSOCK"), pid);
+        sway.setShown(false);
+        QTest::qWait(500); // the hide has gone out and found nothing
+        const std::optional<QList<Window>> before = windowsOf(pid);
+        QVERIFY(before && before->isEmpty());
+        helper.write("show\n");
+        QVERIFY(waitForWindow(pid, hidden, "hidden"));
+        sway.setShown(true);
+        QVERIFY(waitForWindow(pid, shownAndFocused, "shown"));
+        sway.setShown(false);
+        QVERIFY(waitForWindow(pid, hidden, "hidden"));
+        sway.setShown(true);
+        QVERIFY(waitForWindow(pid, shownAndFocused, "shown"));
+    }
+
     // The user closes the window through the compositor: the browser quits
     // with every process it started, and from then on nothing opens and
     // nothing is reported.
@@ -320,6 +356,17 @@ int main(int argc, char** argv) {
     } else if (which == "sway") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_SWAY_WAYLAND"));
         qputenv("SWAYSOCK", qgetenv("TAVRIN_SWAY_SOCK"));
+    }
+    if (argc > 1 && argv[1] == std::string("--show-a-window")) {
+        // The helper: a native window, once told on standard input.
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        QGuiApplication app(argc, argv);
+        std::string line;
+        std::getline(std::cin, line);
+        QRasterWindow window;
+        window.setTitle(QStringLiteral("stand-in"));
+        window.show();
+        return app.exec();
     }
     QTemporaryDir runtime; // the compositors' own folders belong to them
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
