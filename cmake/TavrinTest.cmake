@@ -1,5 +1,5 @@
 # tavrin_add_test(NAME <name> LABEL unit|gui|x11|browser|wayland SOURCES ... LIBS ...
-#                 [SCREENS <offscreen configuration file>])
+#                 [SCREENS <offscreen configuration file>] [PRIVATE_BUS] [ENV VAR=value ...])
 # One QtTest executable registered with CTest and labelled by what it needs:
 #   unit    nothing
 #   gui     Qt widgets on the offscreen platform (its screens as SCREENS
@@ -7,15 +7,24 @@
 #   x11     a real X server on $DISPLAY (the test script starts Xvfb)
 #   browser a real Chromium (and an X server with a window manager)
 #   wayland headless Wayland sessions (the test script starts mutter and sway)
+# PRIVATE_BUS runs it under dbus-run-session, on a session bus of its own that
+# starts no installed service on demand (tests/support/private-bus.conf).
 function(tavrin_add_test)
-    cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;SCREENS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "PRIVATE_BUS" "NAME;LABEL;TIMEOUT;SCREENS" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(T_PRIVATE_BUS)
+        add_test(NAME ${T_NAME}
+                 COMMAND dbus-run-session
+                         --config-file=${CMAKE_SOURCE_DIR}/tests/support/private-bus.conf --
+                         $<TARGET_FILE:${T_NAME}>)
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
-    set(env "TAVRIN_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    set(env "TAVRIN_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${T_ENV})
     if(T_LABEL STREQUAL "gui" OR T_LABEL STREQUAL "unit")
         if(T_SCREENS)
             list(APPEND env "QT_QPA_PLATFORM=offscreen:configfile=${T_SCREENS}")

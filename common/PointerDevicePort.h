@@ -2,11 +2,22 @@
 
 #include "common/MotionPorts.h"
 
+#include <functional>
+#include <utility>
+
 // A pointer device of the program's own in a Wayland session: it sends motion
 // to the compositor but cannot say where the pointer is. Coordinates are the
 // compositor's layout pixels.
 class PointerDevicePort {
 public:
+    // Why the pointer cannot be moved, once that is known.
+    enum class Refusal {
+        None,     // it can, or it is not known yet
+        Missing,  // the session offers no way
+        Declined, // the user said no when the desktop asked
+        Lost,     // the desktop ended it, or its service went away
+    };
+
     virtual ~PointerDevicePort() = default;
     // Moves the pointer by (dx, dy); false on failure.
     virtual bool moveBy(int dx, int dy) = 0;
@@ -17,4 +28,21 @@ public:
     virtual bool hasAbsoluteMotion() const = 0;
     // False once it is known that this device cannot move the pointer.
     virtual bool available() const = 0;
+    // Why available() is false; None while it is true.
+    virtual Refusal refusal() const { return available() ? Refusal::None : Refusal::Missing; }
+    // The user starts again: a device that was declined or lost tries once more.
+    virtual void askAgain() {}
+
+    // `onChange` runs on the GUI thread whenever available() or refusal()
+    // changes after the call that made the device; it replaces an earlier one.
+    void watchChanges(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+
+protected:
+    void changed() const {
+        if (onChange_)
+            onChange_();
+    }
+
+private:
+    std::function<void()> onChange_;
 };

@@ -109,4 +109,19 @@ void ReadScreenSize(MainWindowState& s,
         s.ScreenWidth = *width;
 }
 
+QString StoredPointerToken::load() {
+    CWinReestr store;
+    return readSetting(store, Str::ValuePointerToken);
+}
+
+void StoredPointerToken::save(const QString& token) {
+    CWinReestr store;
+    const QString key = loadString(Str::SettingsKey);
+    const QString name = loadString(Str::ValuePointerToken);
+    if (token.isEmpty())
+        store.DeleteKeyValue(CWinReestr::HKEY_CURRENT_USER, key, name);
+    else
+        store.SetKeyValue(CWinReestr::HKEY_CURRENT_USER, key, name, token);
+}
+
 } // namespace Settings

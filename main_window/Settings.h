@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/MainWindowState.h"
+#include "common/RestoreTokenPort.h"
 
 #include <QSize>
 #include <QString>
@@ -39,5 +40,15 @@ void SaveSettings(const MainWindowState& s);
 // else 640 x 480.
 void ReadScreenSize(MainWindowState& s,
                     const std::function<std::optional<QSize>()>& primaryScreen = {});
+
+// The desktop's token that spares the consent question for the pointer on the
+// next start, kept as "Pointer Token" under the settings key at once when the
+// desktop hands it out ("" deletes it): a run that ends without its shut-down
+// still leaves the new token, since the old one is good for one start only.
+class StoredPointerToken final : public RestoreTokenPort {
+public:
+    QString load() override;
+    void save(const QString& token) override;
+};
 
 } // namespace Settings

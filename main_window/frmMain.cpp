@@ -63,7 +63,7 @@ std::optional<QSize> primaryScreenSize() {
 
 frmMain::Platform frmMain::Platform::real() {
     Platform p;
-    PointerRoute route = choosePointerRoute();
+    PointerRoute route = choosePointerRoute(std::make_shared<Settings::StoredPointerToken>());
     p.cursor = std::move(route.cursor);
     p.pointerDevice = std::move(route.device);
     p.browsers = std::make_unique<ChromiumBrowserFactory>();
@@ -84,9 +84,16 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     setFixedSize(size());
     setWindowIcon(programPicture(QStringLiteral("tavrin")));
     setMouseTracking(true);
-    if (platform_.pointerDevice)
+    if (platform_.pointerDevice) {
         pointerTracking_ =
             std::make_unique<WindowPointerTracking>(this, windowPort_, *platform_.pointerDevice);
+        // The desktop may answer long after Start (a consent question), or
+        // end the pointer's control while we run.
+        platform_.pointerDevice->watchChanges([this] {
+            if (tmMover_.isActive())
+                pointerHint();
+        });
+    }
 
     // The controls are laid out for a small 8-point face; labels may run to
     // the right into free space rather than be cut off.
@@ -225,9 +232,31 @@ void frmMain::cbStart_Click() {
     ui_->cbStart->setText(loadString(Str::StopCaption));
     ui_->cbStart->setToolTip(loadString(Str::StopTip));
     ShowRunPage();
-    if (!cursor().available())
-        setHint(pointerTracking_ ? tr("The pointer cannot be moved in this Wayland session.")
-                                 : tr("The cursor cannot be moved here: no X11 display."));
+    if (platform_.pointerDevice)
+        platform_.pointerDevice->askAgain(); // after a "no", the desktop asks once more
+    pointerHint();
+}
+
+// Says on the hint line why the pointer cannot be moved, if it cannot.
+void frmMain::pointerHint() {
+    if (!platform_.pointerDevice) {
+        if (!cursor().available())
+            setHint(loadString(Str::HintNoDisplay));
+        return;
+    }
+    switch (platform_.pointerDevice->refusal()) {
+    case PointerDevicePort::Refusal::None:
+        return;
+    case PointerDevicePort::Refusal::Missing:
+        setHint(loadString(Str::HintNoPointer));
+        return;
+    case PointerDevicePort::Refusal::Declined:
+        setHint(loadString(Str::HintPointerDeclined));
+        return;
+    case PointerDevicePort::Refusal::Lost:
+        setHint(loadString(Str::HintPointerLost));
+        return;
+    }
 }
 
 void frmMain::mouseMoveEvent(QMouseEvent* event) {

@@ -99,6 +99,7 @@ private:
     void edBrowseTime_Change();
     void readScreenSize();
     void moverTick();
+    void pointerHint();
     CursorPort& cursor();
     WindowPort& moverWindow();
 

@@ -8,6 +8,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8(AppInfo::Title));
     QApplication::setApplicationVersion(QString::fromUtf8(AppInfo::VersionText));
     QApplication::setOrganizationName(QString::fromUtf8(AppInfo::Organisation));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(AppInfo::DesktopId));
     frmMain window;
     window.show();
     return app.exec();

@@ -1,6 +1,8 @@
 #include "platform/PointerRoute.h"
 
+#include "platform/PointerDeviceChain.h"
 #include "platform/wayland/MutterRemoteDesktop.h"
+#include "platform/wayland/PortalRemoteDesktop.h"
 #include "platform/wayland/WlrVirtualPointer.h"
 #include "platform/x11/X11Cursor.h"
 
@@ -12,18 +14,20 @@ bool isWaylandSession() {
            qgetenv("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland");
 }
 
-PointerRoute choosePointerRoute() {
+PointerRoute choosePointerRoute(std::shared_ptr<RestoreTokenPort> tokens) {
     PointerRoute route;
     if (!isWaylandSession()) {
         route.cursor = std::make_unique<X11Cursor>();
         return route;
     }
-    // No compositor offers both. The Wayland global answers at once; the
-    // session bus answers later, so GNOME is the one left to find out.
     auto wlroots = std::make_unique<WlrVirtualPointer>();
-    if (wlroots->available())
+    if (wlroots->available()) {
         route.device = std::move(wlroots);
-    else
-        route.device = std::make_unique<MutterRemoteDesktop>();
+        return route;
+    }
+    route.device = std::make_unique<PointerDeviceChain>(std::vector<PointerDeviceChain::Maker>{
+        [] { return std::make_unique<MutterRemoteDesktop>(); },
+        [tokens] { return std::make_unique<PortalRemoteDesktop>(tokens); },
+    });
     return route;
 }

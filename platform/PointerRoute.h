@@ -2,6 +2,7 @@
 
 #include "common/MotionPorts.h"
 #include "common/PointerDevicePort.h"
+#include "common/RestoreTokenPort.h"
 
 #include <memory>
 
@@ -15,12 +16,16 @@ struct PointerRoute {
 };
 
 // In a Wayland session (even where XWayland offers a DISPLAY too), XTest
-// would move only XWayland's own pointer: the compositor's virtual-pointer
-// device where it offers one (wlroots compositors), else GNOME's
-// remote-desktop session, which may still turn out to be missing (KDE): the
-// device then says it is unavailable. Elsewhere the X server's pointer, or
-// nothing (the cursor then says so).
-PointerRoute choosePointerRoute();
+// would move only XWayland's own pointer. There, in this order: GNOME's
+// remote-desktop session, the compositor's virtual-pointer device (wlroots
+// compositors), the desktop's remote-desktop portal (KDE Plasma and others;
+// it keeps its consent token in `tokens`). No compositor offers both of the
+// first two, and the wlroots global answers at once, so it is asked first;
+// GNOME and the portal answer later on the session bus, and the portal is
+// tried only once GNOME's interface turns out missing. Where none works the
+// device says so. Outside Wayland, the X server's pointer, or nothing (the
+// cursor then says so).
+PointerRoute choosePointerRoute(std::shared_ptr<RestoreTokenPort> tokens = {});
 
 // True for a Wayland session.
 bool isWaylandSession();

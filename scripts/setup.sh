@@ -17,7 +17,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libx11-dev libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-14-dev python3)
     # Headless Wayland sessions: GNOME's compositor on a bus of its own with
     # XWayland (the browser's window lives there under GNOME), and sway with
-    # swayidle to watch the seat's idle time.
+    # swayidle to watch the seat's idle time. dbus also gives the portal
+    # tests their private bus (dbus-run-session).
     packages+=(mutter xwayland dbus libglib2.0-bin sway swayidle procps)
     # The checkers of the Debian package and of its desktop files.
     packages+=(lintian desktop-file-utils appstream)

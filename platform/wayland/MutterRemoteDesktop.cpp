@@ -36,8 +36,12 @@ MutterRemoteDesktop::MutterRemoteDesktop(QDBusConnection bus) : bus_(std::move(b
         const QDBusPendingReply<bool> reply = w;
         if (state_ != State::Unknown)
             return;
-        state_ = reply.isValid() && reply.value() ? State::Present : State::Unavailable;
-        if (state_ == State::Present && !pending_.empty())
+        if (!reply.isValid() || !reply.value()) {
+            giveUp();
+            return;
+        }
+        state_ = State::Present;
+        if (!pending_.empty())
             createSession();
     });
 }
@@ -57,7 +61,7 @@ void MutterRemoteDesktop::createSession() {
               [this](QDBusPendingCallWatcher& w) {
                   const QDBusPendingReply<QDBusObjectPath> reply = w;
                   if (!reply.isValid()) {
-                      state_ = State::Unavailable;
+                      giveUp();
                       return;
                   }
                   sessionPath_ = reply.value().path();
@@ -69,13 +73,19 @@ void MutterRemoteDesktop::createSession() {
                                 kService, sessionPath_, kSessionInterface, QStringLiteral("Start")),
                             [this](QDBusPendingCallWatcher& started) {
                                 if (started.isError()) {
-                                    state_ = State::Unavailable;
+                                    giveUp();
                                     return;
                                 }
                                 state_ = State::Started;
                                 flushPending();
                             });
               });
+}
+
+void MutterRemoteDesktop::giveUp() {
+    state_ = State::Unavailable;
+    pending_.clear();
+    changed();
 }
 
 void MutterRemoteDesktop::onSessionClosed() {

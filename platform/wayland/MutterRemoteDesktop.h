@@ -43,6 +43,8 @@ private:
     enum class State { Unknown, Present, Creating, Starting, Started, Unavailable };
 
     void createSession();
+    // Mutter is not there, or refused a session: for good.
+    void giveUp();
     void flushPending();
 
     QDBusConnection bus_;

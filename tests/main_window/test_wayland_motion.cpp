@@ -5,8 +5,10 @@
 //   none   mutter's compositor but a session bus without mutter: no way in
 // scripts/test.sh starts the sessions (scripts/wayland-sessions.sh).
 #include "main_window/frmMain.h"
+#include "platform/PointerDeviceChain.h"
 #include "platform/PointerRoute.h"
 #include "platform/wayland/MutterRemoteDesktop.h"
+#include "platform/wayland/PortalRemoteDesktop.h"
 #include "platform/wayland/WlrVirtualPointer.h"
 #include "ui_frmMain.h"
 
@@ -209,12 +211,19 @@ private slots:
             QVERIFY(dynamic_cast<WlrVirtualPointer*>(route.device.get()));
             QVERIFY(route.device->available());
         } else {
-            auto* mutter = dynamic_cast<MutterRemoteDesktop*>(route.device.get());
-            QVERIFY(mutter);
-            if (session() == "gnome")
+            // GNOME's interface first; the portal only once it is missing.
+            auto* chain = dynamic_cast<PointerDeviceChain*>(route.device.get());
+            QVERIFY(chain);
+            if (session() == "gnome") {
+                auto* mutter = dynamic_cast<MutterRemoteDesktop*>(&chain->current());
+                QVERIFY(mutter);
                 QTRY_VERIFY(mutter->moveBy(0, 0) && mutter->started());
-            else
-                QTRY_VERIFY(!mutter->available());
+                QVERIFY(&chain->current() == mutter);
+            } else {
+                QTRY_VERIFY(!chain->available());
+                QVERIFY(dynamic_cast<PortalRemoteDesktop*>(&chain->current()));
+                QCOMPARE(chain->refusal(), PointerDevicePort::Refusal::Missing);
+            }
         }
     }
 
@@ -355,8 +364,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(200); // the bus has answered
         w.cbStart_Click();
-        QCOMPARE(w.ui().lblTop->text(),
-                 QStringLiteral("The pointer cannot be moved in this Wayland session."));
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("The pointer cannot be moved here."));
         QVERIFY(w.moverTimer().isActive());
         QVERIFY(w.browseTimer().isActive());
         QTest::qWait(1000); // ticks that move nothing, quietly
