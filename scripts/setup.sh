@@ -15,10 +15,11 @@ if [[ "${1:-}" == "--tests" ]]; then
     # X test helpers, the screen-saver extension for idle-time checks, and
     # clang's sanitizer runtime for the fuzz targets.
     packages+=(libx11-dev libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-14-dev python3)
-    # Headless Wayland sessions: GNOME's compositor on a bus of its own, and
-    # sway with swayidle to watch the seat's idle time. dbus also gives the
-    # portal tests their private bus (dbus-run-session).
-    packages+=(mutter dbus libglib2.0-bin sway swayidle)
+    # Headless Wayland sessions: GNOME's compositor on a bus of its own with
+    # XWayland (the browser's window lives there under GNOME), and sway with
+    # swayidle to watch the seat's idle time. dbus also gives the portal
+    # tests their private bus (dbus-run-session).
+    packages+=(mutter xwayland dbus libglib2.0-bin sway swayidle procps)
     # The checkers of the Debian package and of its desktop files.
     packages+=(lintian desktop-file-utils appstream)
     # unshare and flock for the store tests: a private mount namespace, a

@@ -1,9 +1,11 @@
 # Sourced by the test and benchmark scripts: headless Wayland sessions to run
 # Tavrin in, as a desktop would.
 #
-#   start_gnome_session  mutter on a session bus of its own, no X server.
-#       Exports TAVRIN_GNOME_WAYLAND (the compositor's socket, a full path)
-#       and TAVRIN_GNOME_BUS (the session bus address).
+#   start_gnome_session  mutter on a session bus of its own, with XWayland
+#       as GNOME runs it. Exports TAVRIN_GNOME_WAYLAND (the compositor's
+#       socket, a full path), TAVRIN_GNOME_BUS (the session bus address),
+#       and TAVRIN_GNOME_DISPLAY and TAVRIN_GNOME_XAUTHORITY (XWayland's X
+#       display and its key).
 #   start_sway_session   sway with the headless backend. sway refuses to run
 #       as root, so under root it runs as the unprivileged user that
 #       `scripts/setup.sh --tests` creates (tavrin-wl). Exports
@@ -37,18 +39,37 @@ start_gnome_session() {
     # GSettings must not try dconf's writable store in a fresh folder.
     env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS="$TAVRIN_GNOME_BUS" \
         XDG_RUNTIME_DIR="$dir/run" GSETTINGS_BACKEND=memory \
-        mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 \
+        mutter --headless --wayland --virtual-monitor 1280x800 \
         --wayland-display tavrin-gnome >"$dir/mutter.log" 2>&1 &
-    WAYLAND_SESSION_PIDS+=("$!")
+    local mutter_pid=$!
+    WAYLAND_SESSION_PIDS+=("$mutter_pid")
     TAVRIN_GNOME_WAYLAND="$dir/run/tavrin-gnome"
+    # mutter starts XWayland itself and hands its display and key to the
+    # programs it starts; they are read from XWayland's command line.
+    gnome_xwayland() {
+        local xwayland arguments i
+        xwayland="$(pgrep -P "$mutter_pid" -x Xwayland | head -n1)"
+        [[ -n $xwayland ]] || return 1
+        mapfile -d '' arguments <"/proc/$xwayland/cmdline"
+        TAVRIN_GNOME_DISPLAY="${arguments[1]}"
+        TAVRIN_GNOME_XAUTHORITY=""
+        for ((i = 1; i < ${#arguments[@]} - 1; ++i)); do
+            [[ ${arguments[i]} == -auth ]] && TAVRIN_GNOME_XAUTHORITY="${arguments[i + 1]}"
+        done
+        [[ $TAVRIN_GNOME_DISPLAY == :* ]]
+    }
     gnome_ready() {
         [[ -S $TAVRIN_GNOME_WAYLAND ]] &&
             DBUS_SESSION_BUS_ADDRESS="$TAVRIN_GNOME_BUS" gdbus call --session \
                 --dest org.gnome.Mutter.IdleMonitor --object-path /org/gnome/Mutter/IdleMonitor/Core \
-                --method org.gnome.Mutter.IdleMonitor.GetIdletime >/dev/null 2>&1
+                --method org.gnome.Mutter.IdleMonitor.GetIdletime >/dev/null 2>&1 &&
+            gnome_xwayland &&
+            # mutter manages XWayland's windows once it marks the root window.
+            DISPLAY="$TAVRIN_GNOME_DISPLAY" XAUTHORITY="$TAVRIN_GNOME_XAUTHORITY" \
+                xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
     }
     wait_for 300 gnome_ready || { echo "mutter did not start:" >&2; cat "$dir/mutter.log" >&2; return 1; }
-    export TAVRIN_GNOME_WAYLAND TAVRIN_GNOME_BUS
+    export TAVRIN_GNOME_WAYLAND TAVRIN_GNOME_BUS TAVRIN_GNOME_DISPLAY TAVRIN_GNOME_XAUTHORITY
 }
 
 start_sway_session() {

@@ -3,6 +3,7 @@
 #include "platform/chromium/ChromiumReaper.h"
 #include "platform/chromium/DevToolsPipe.h"
 #include "platform/chromium/ScratchProfile.h"
+#include "platform/chromium/SwayWindows.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -82,6 +83,11 @@ bool ChromiumBrowser::navigate(const QString& address) {
 
 void ChromiumBrowser::keepScratchProfile(std::unique_ptr<ScratchProfile> profile) {
     scratchProfile_ = std::move(profile);
+}
+
+void ChromiumBrowser::hideAndShowThroughSway(const QString& socketPath) {
+    if (phase_ != Phase::Closed && process_ && !swayWindows_)
+        swayWindows_ = new SwayWindows(socketPath, process_->pid(), this);
 }
 
 pid_t ChromiumBrowser::processId() const {
@@ -246,11 +252,20 @@ void ChromiumBrowser::perform(const Queued& item) {
     }
     case Command::Show:
         visibilitySet_ = true;
-        applyWindowState(item, QStringLiteral("normal"), true);
+        if (swayWindows_) {
+            swayWindows_->setShown(true);
+            send(QStringLiteral("Target.activateTarget"),
+                 {{QStringLiteral("targetId"), targetId_}});
+        } else {
+            applyWindowState(item, QStringLiteral("normal"), true);
+        }
         break;
     case Command::Hide:
         visibilitySet_ = true;
-        applyWindowState(item, QStringLiteral("minimized"), false);
+        if (swayWindows_)
+            swayWindows_->setShown(false);
+        else
+            applyWindowState(item, QStringLiteral("minimized"), false);
         break;
     }
 }
@@ -303,6 +318,10 @@ void ChromiumBrowser::markClosed() {
     phase_ = Phase::Closed;
     queue_.clear();
     pipe_->shutDown();
+    if (swayWindows_) {
+        swayWindows_->deleteLater();
+        swayWindows_ = nullptr;
+    }
     // A browser that quit is reaped at once; one that closed its pipe or was
     // dropped for what it sent gets a moment to quit before it is ended.
     endProcess(kQuitGraceMs);

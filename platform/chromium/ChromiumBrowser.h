@@ -15,13 +15,15 @@
 class DevToolsPipe;
 class QSocketNotifier;
 class ScratchProfile;
+class SwayWindows;
 
 // The external browser: a Chromium-family browser driven over its DevTools
 // pipe. Every call returns at once; the browser's answers come through the
 // event loop. Commands given while the browser is still starting wait and go
 // out in order once its page is attached. After the browser has quit (its
 // window closed, the process killed) every call fails quietly. Hiding means
-// minimizing the window, showing means restoring and raising it. The event
+// minimizing the window, showing means restoring and raising it; under sway,
+// which minimizes nothing, sway's IPC hides and shows it instead. The event
 // loop learns of the browser's end from its pipe and its process descriptor;
 // nothing is polled.
 class ChromiumBrowser : public QObject, public Browser {
@@ -42,6 +44,9 @@ public:
     pid_t processId() const;
     // A throw-away profile the browser runs on, removed after it has ended.
     void keepScratchProfile(std::unique_ptr<ScratchProfile> profile);
+    // Hides and shows the window through sway's IPC socket at `socketPath`
+    // rather than by asking the browser to minimize and restore it.
+    void hideAndShowThroughSway(const QString& socketPath);
     // Whether a page of the browser is attached and takes commands.
     bool isAttached() const { return phase_ == Phase::Attached; }
     // Asks the browser for its window's state ("normal", "minimized",
@@ -81,6 +86,7 @@ private:
     std::unique_ptr<ChromiumProcess> process_;       // null once handed to the reaper
     QSocketNotifier* processExit_ = nullptr;
     DevToolsPipe* pipe_ = nullptr;
+    SwayWindows* swayWindows_ = nullptr; // while hidden and shown by sway
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
     bool visibilitySet_ = false; // a show or hide has gone out

@@ -27,14 +27,24 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
         profile = scratch->path();
     }
 
+    const BrowserDisplay display =
+        options_.display.value_or(chooseBrowserDisplay(QProcessEnvironment::systemEnvironment()));
     QStringList arguments = chromiumArguments(profile, geteuid() == 0);
+    // As a native Wayland client, a browser with its graphics thread inside
+    // the browser process hung in about half of the times the user
+    // closed its window, and never quit; with a graphics process of its own
+    // it quit every time.
+    if (display.route != BrowserDisplay::Route::X11)
+        arguments.removeAll(QStringLiteral("--in-process-gpu"));
     const QString firstPage = arguments.takeLast();
-    arguments << options_.extraArguments << firstPage;
+    arguments << browserDisplayArguments(display) << options_.extraArguments << firstPage;
 
     auto process = std::make_unique<ChromiumProcess>();
     if (!process->start(program, arguments, browserEnvironment(profile)))
         return nullptr;
     auto browser = std::make_unique<ChromiumBrowser>(std::move(process));
     browser->keepScratchProfile(std::move(scratch));
+    if (display.route == BrowserDisplay::Route::Sway)
+        browser->hideAndShowThroughSway(display.swaySocket);
     return browser;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "common/BrowserPort.h"
+#include "platform/chromium/BrowserDisplay.h"
 #include "platform/chromium/ChromiumBrowser.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // Starts the external browser for the site rotation. create() returns at
 // once: the browser finishes starting in the background while the event loop
@@ -17,6 +19,9 @@ public:
         QString program;            // "" = the installed browser
         QString profileDir;         // "" = our private profile in the cache
         QStringList extraArguments; // put before the first page
+        // Where the window goes; nothing = as the session's environment
+        // says at each start (see chooseBrowserDisplay).
+        std::optional<BrowserDisplay> display = std::nullopt;
     };
 
     ChromiumBrowserFactory() = default;

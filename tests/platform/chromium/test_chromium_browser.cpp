@@ -1,6 +1,7 @@
 // The site rotation's browser against a real Chromium under X with a window
 // manager, loading pages from a server of the test's own on 127.0.0.1.
 
+#include "BrowserProcesses.h"
 #include "LocalPageServer.h"
 #include "browsing/SiteRotation.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
@@ -22,29 +23,11 @@
 
 namespace {
 
+using BrowserProcesses::haveZombieChild;
+
 constexpr int kStartTimeoutMs = 30000;
 // A step of a started browser; generous, since CI shares two cores.
 constexpr int kStepTimeoutMs = 15000;
-
-// Processes still running on `profile` (a zombie has no command line).
-QList<int> processesOnProfile(const QString& profile) {
-    const QByteArray marker = "--user-data-dir=" + QFile::encodeName(profile);
-    QList<int> found;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool numeric = false;
-        const int pid = entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> arguments = cmdline.readAll().split('\0');
-        if (arguments.contains(marker))
-            found << pid;
-    }
-    return found;
-}
 
 // Sets environment variables for as long as it lives.
 class ScopedEnvironment {
@@ -69,11 +52,6 @@ public:
 private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
-
-bool haveZombieChild() {
-    siginfo_t info{};
-    return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
-}
 
 // The X windows of process `pid` that are mapped (a minimized one is not), or
 // nothing when the listing failed: xdotool quits on an X error when a window
@@ -140,7 +118,7 @@ private slots:
     // Whatever a test did, no process of its browser is left behind.
     void cleanup() {
         state_.BrowserApp.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::onProfile(profile_).isEmpty(), 10000);
         QTRY_VERIFY(!haveZombieChild());
     }
 
@@ -194,7 +172,7 @@ private slots:
             NavigateNext(state_, factory, server_.url("/after.html"));
         QVERIFY(!browser->navigate(server_.url("/after.html")));
         QCOMPARE(state_.BrowserApp.get(), browser);
-        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::onProfile(profile_).isEmpty(), 10000);
         QCOMPARE(server_.paths, QStringList{"/one.html"});
     }
 
@@ -212,7 +190,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(browser->visible(), std::nullopt, 10000);
         NavigateNext(state_, factory, server_.url("/after.html"));
         NavigateNext(state_, factory, server_.url("/after.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::onProfile(profile_).isEmpty(), 10000);
         // The browser is reaped once it has quit.
         QTRY_VERIFY_WITH_TIMEOUT(!haveZombieChild(), kStepTimeoutMs);
         QCOMPARE(server_.paths, QStringList{"/one.html"});
@@ -263,13 +241,13 @@ private slots:
         QCOMPARE(browser->visible(), std::optional<bool>(false));
         QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("minimized"),
                                   kStepTimeoutMs);
-        QVERIFY(!processesOnProfile(profile_).isEmpty());
+        QVERIFY(!BrowserProcesses::onProfile(profile_).isEmpty());
         // Dropping it returns at once; it quits meanwhile and is reaped.
         QElapsedTimer clock;
         clock.start();
         browser.reset();
         qInfo("dropping the browser returned after %lld ms", clock.elapsed());
-        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::onProfile(profile_).isEmpty(), 10000);
         qInfo("the browser quit within %lld ms", clock.elapsed());
         QTRY_VERIFY(!haveZombieChild());
     }
@@ -303,7 +281,7 @@ private slots:
         QVERIFY(loaded.wait(kStartTimeoutMs));
         QCOMPARE(server_.paths, QStringList{"/one.html"});
         state_.BrowserApp.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::onProfile(profile_).isEmpty(), 10000);
 
         const QStringList above{home + "/.cache", home + "/.cache/Kelboro", ours};
         QStringList elsewhere;
@@ -340,15 +318,15 @@ private slots:
             QDir(home_->path()).entryList({QStringLiteral("profile-*")}, QDir::Dirs);
         QCOMPARE(scratch.size(), 1);
         const QString leftover = home_->filePath(scratch.first());
-        QVERIFY(!processesOnProfile(leftover).isEmpty());
+        QVERIFY(!BrowserProcesses::onProfile(leftover).isEmpty());
         kill(copy.processId(), SIGKILL);
         QVERIFY(copy.waitForFinished(kStepTimeoutMs));
         // Its browser quits once its pipe is gone; the profile stays.
-        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(leftover).isEmpty(), kStepTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::onProfile(leftover).isEmpty(), kStepTimeoutMs);
         QVERIFY(QFileInfo::exists(leftover));
 
         first.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(processesOnProfile(profile_).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::onProfile(profile_).isEmpty(), 10000);
         std::unique_ptr<ChromiumBrowser> next = factory.createChromium();
         QVERIFY(next);
         QVERIFY(!QFileInfo::exists(leftover));

@@ -1,6 +1,7 @@
 // The external browser's plumbing without a real browser: message framing on
 // the pipe, starting and ending processes, and the command line.
 
+#include "platform/chromium/BrowserDisplay.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
 #include "platform/chromium/DevToolsPipe.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -360,6 +362,61 @@ private slots:
         QVERIFY(arguments.contains(QStringLiteral("--user-data-dir=/p/q")));
         QVERIFY(arguments.contains(QStringLiteral("--disable-background-networking")));
         QCOMPARE(arguments.last(), QStringLiteral("about:blank"));
+    }
+
+    // Where the browser's window goes follows what the session offers: a
+    // Wayland session is told by its socket or its session type, sway by its
+    // IPC socket (a stale path is not sway), an X server by DISPLAY.
+    void displayFromTheSession_data() {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<int>("route");
+        QTest::addColumn<bool>("throughSway");
+        using R = BrowserDisplay::Route;
+        QTest::newRow("X11 session") << QStringList{"DISPLAY=:0"} << int(R::X11) << false;
+        QTest::newRow("X11, stale sway socket")
+            << QStringList{"DISPLAY=:0", "SWAYSOCK=@sway"} << int(R::X11) << false;
+        QTest::newRow("GNOME with XWayland")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "XDG_SESSION_TYPE=wayland"}
+            << int(R::X11) << false;
+        QTest::newRow("session type alone")
+            << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"} << int(R::X11) << false;
+        QTest::newRow("Wayland, no X server")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0"} << int(R::Wayland) << false;
+        QTest::newRow("Wayland, empty DISPLAY")
+            << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY="} << int(R::Wayland) << false;
+        QTest::newRow("sway") << QStringList{"WAYLAND_DISPLAY=wayland-1", "SWAYSOCK=@sway"}
+                              << int(R::Sway) << true;
+        QTest::newRow("sway with XWayland")
+            << QStringList{"WAYLAND_DISPLAY=wayland-1", "DISPLAY=:0", "SWAYSOCK=@sway"}
+            << int(R::Sway) << true;
+        QTest::newRow("sway gone, XWayland")
+            << QStringList{"WAYLAND_DISPLAY=wayland-1", "DISPLAY=:0", "SWAYSOCK=@gone"}
+            << int(R::X11) << false;
+        QTest::newRow("sway gone") << QStringList{"WAYLAND_DISPLAY=wayland-1", "SWAYSOCK=@gone"}
+                                   << int(R::Wayland) << false;
+        QTest::newRow("nothing") << QStringList{} << int(R::X11) << false;
+    }
+    void displayFromTheSession() {
+        QFETCH(QStringList, variables);
+        QFETCH(int, route);
+        QFETCH(bool, throughSway);
+        // @sway stands for a live socket, @gone for a path with nothing there.
+        QLocalServer sway;
+        QVERIFY(sway.listen(dir_.filePath(QStringLiteral("sway-ipc.sock"))));
+        QProcessEnvironment environment;
+        for (QString variable : variables) {
+            variable.replace(QLatin1String("@sway"), sway.fullServerName());
+            variable.replace(QLatin1String("@gone"), dir_.filePath(QStringLiteral("gone.sock")));
+            const qsizetype equals = variable.indexOf(u'=');
+            environment.insert(variable.left(equals), variable.mid(equals + 1));
+        }
+        const BrowserDisplay display = chooseBrowserDisplay(environment);
+        QCOMPARE(int(display.route), route);
+        QCOMPARE(display.swaySocket, throughSway ? sway.fullServerName() : QString());
+        QCOMPARE(browserDisplayArguments(display),
+                 QStringList{display.route == BrowserDisplay::Route::X11
+                                 ? QStringLiteral("--ozone-platform=x11")
+                                 : QStringLiteral("--ozone-platform=wayland")});
     }
 
     // The profile and the folders beside it for what the browser would

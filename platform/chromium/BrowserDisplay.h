@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Where the browser's window lives in the session the program finds, and so
+// how it can be hidden and shown again. Found by trying both ways in each
+// session (see the README's notes on Wayland):
+// - On an X server (an X11 session, or XWayland in a Wayland session that
+//   offers one, as GNOME does) the window manager minimizes and restores the
+//   window when the browser asks; under GNOME the restored window gets the
+//   focus. As a native Wayland window under GNOME it minimizes but never
+//   comes back: a Wayland client can ask to be minimized, not restored.
+// - sway has no minimized windows at all, native or XWayland: the browser
+//   runs as a native Wayland window and sway's own IPC moves it to the
+//   scratchpad and back.
+// - Any other Wayland session without an X server: a native window asked to
+//   minimize, which may or may not come back.
+struct BrowserDisplay {
+    enum class Route {
+        X11,     // an X server's window: minimized and restored
+        Wayland, // a native Wayland window: asked to minimize and restore
+        Sway,    // a native Wayland window that sway's IPC hides and shows
+    };
+    Route route = Route::X11;
+    QString swaySocket; // sway's IPC socket, for Route::Sway
+
+    bool operator==(const BrowserDisplay&) const = default;
+};
+
+// The route for a session with this environment: the variables the session
+// sets for its programs (WAYLAND_DISPLAY, XDG_SESSION_TYPE, DISPLAY, and
+// SWAYSOCK, which sway sets to its IPC socket, checked to exist).
+BrowserDisplay chooseBrowserDisplay(const QProcessEnvironment& environment);
+
+// The browser's command-line switches for `display`.
+QStringList browserDisplayArguments(const BrowserDisplay& display);
