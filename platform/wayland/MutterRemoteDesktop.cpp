@@ -9,7 +9,6 @@ namespace {
 const QString kService = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
 const QString kPath = QStringLiteral("/org/gnome/Mutter/RemoteDesktop");
 const QString kSessionInterface = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
-constexpr std::size_t kMaxPending = 16;
 
 // Calls `method` without waiting and hands the reply to `done` on this thread.
 template <typename Done>
@@ -110,12 +109,7 @@ bool MutterRemoteDesktop::moveBy(int dx, int dy) {
     case State::Unknown:
     case State::Creating:
     case State::Starting:
-        if (pending_.size() >= kMaxPending) { // fold the newest together
-            pending_.back().first += dx;
-            pending_.back().second += dy;
-        } else {
-            pending_.emplace_back(dx, dy);
-        }
+        pending_.add(dx, dy);
         return true;
     }
     QDBusMessage move = QDBusMessage::createMethodCall(
@@ -125,7 +119,6 @@ bool MutterRemoteDesktop::moveBy(int dx, int dy) {
 }
 
 void MutterRemoteDesktop::flushPending() {
-    const auto moves = std::exchange(pending_, {});
-    for (const auto& [dx, dy] : moves)
+    for (const auto& [dx, dy] : pending_.take())
         moveBy(dx, dy);
 }

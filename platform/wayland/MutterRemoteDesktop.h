@@ -1,12 +1,11 @@
 #pragma once
 
 #include "common/PointerDevicePort.h"
+#include "platform/wayland/HeldMoves.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
-#include <utility>
-#include <vector>
 
 // GNOME's pointer, through a remote-desktop session of mutter
 // (org.gnome.Mutter.RemoteDesktop on the session bus). Its motion is the
@@ -50,7 +49,7 @@ private:
     QDBusConnection bus_;
     State state_ = State::Unknown;
     QString sessionPath_;
-    // Moves waiting for the session, in order: a move into a corner must
-    // reach it before the next one starts from there.
-    std::vector<std::pair<int, int>> pending_;
+    // In order: a move into a corner must reach it before the next one
+    // starts from there.
+    HeldMoves pending_;
 };

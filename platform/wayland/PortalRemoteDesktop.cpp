@@ -17,7 +17,6 @@ const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session
 constexpr unsigned kPointer = 2;        // device type bit
 constexpr unsigned kUntilRevoked = 2;   // persist mode
 constexpr unsigned kPersistVersion = 2; // restore tokens and persist modes from here on
-constexpr std::size_t kMaxPending = 16;
 
 // Tokens name request and session objects; the portal wants them unique on
 // the connection, whichever device of this process made them.
@@ -294,12 +293,7 @@ bool PortalRemoteDesktop::moveBy(int dx, int dy) {
     case State::Creating:
     case State::Selecting:
     case State::Starting:
-        if (pending_.size() >= kMaxPending) { // fold the newest together
-            pending_.back().first += dx;
-            pending_.back().second += dy;
-        } else {
-            pending_.emplace_back(dx, dy);
-        }
+        pending_.add(dx, dy);
         return true;
     }
     QDBusMessage move = portalCall(QStringLiteral("NotifyPointerMotion"));
@@ -309,7 +303,6 @@ bool PortalRemoteDesktop::moveBy(int dx, int dy) {
 }
 
 void PortalRemoteDesktop::flushPending() {
-    const auto moves = std::exchange(pending_, {});
-    for (const auto& [dx, dy] : moves)
+    for (const auto& [dx, dy] : pending_.take())
         moveBy(dx, dy);
 }

@@ -2,14 +2,13 @@
 
 #include "common/PointerDevicePort.h"
 #include "common/RestoreTokenPort.h"
+#include "platform/wayland/HeldMoves.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <memory>
-#include <utility>
-#include <vector>
 
 class QDBusServiceWatcher;
 
@@ -82,7 +81,7 @@ private:
     unsigned serial_ = 0;
     QString requestPath_;
     QString sessionPath_;
-    // Moves waiting for the session, in order: a move into a corner must
-    // reach it before the next one starts from there.
-    std::vector<std::pair<int, int>> pending_;
+    // In order: a move into a corner must reach it before the next one
+    // starts from there.
+    HeldMoves pending_;
 };
