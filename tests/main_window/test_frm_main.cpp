@@ -229,7 +229,7 @@ private slots:
         constexpr std::int64_t tick = 100'000'000; // 100 ms in nanoseconds
         std::int64_t now = 0;
         frmMain::Platform platform = fakes();
-        platform.moverClock = [&now] { return now; };
+        platform.tickClock = [&now] { return now; };
         auto* cursor = static_cast<FakeCursor*>(platform.cursor.get());
         frmMain w(std::move(platform));
         CoalescingTickTimer& timer = w.moverTimer();
