@@ -115,6 +115,13 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     hintColours.setColor(QPalette::WindowText, palette().color(QPalette::Light));
     ui_->lblTop->setPalette(hintColours);
 
+    // While the motion runs, the program's own pointer crosses the slider
+    // again and again; the style's hover highlight of its handle would
+    // repaint it at every crossing, at more cost than all the moves between.
+    // The handle still shows focus and dragging.
+    ui_->slRandomize->ensurePolished();
+    ui_->slRandomize->setAttribute(Qt::WA_Hover, false);
+
     buildToolbar();
     connectFields();
     watchForHints();
