@@ -365,6 +365,9 @@ else
     echo "warning: no cursor motion seen; did Enter start the motion?" >&2
 fi
 row "Shell loop: moves seen, p95 dev. from 200 ms" "${LOOP_MOVES:-0}, ${LOOP_P95:-?} ms"
+if [[ -n $SITES_FILE ]]; then
+    row "Local pages served from 127.0.0.1" "$(grep -c '"GET ' "$WORK/http.log" 2>/dev/null || echo 0) requests"
+fi
 echo
 echo "While RANDOMIZE is above 0 the random extra wait makes some intervals 300 ms"
 echo "or more by design; the deviation from whole ticks shows the timer's accuracy."
