@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "about/frmAbout.h"
 #include "browsing/DefaultSites.h"
+#include "browsing/QuietBrowseTicks.h"
 #include "browsing/SiteListStore.h"
 #include "browsing/SiteRotation.h"
 #include "browsing/editor/dlgEditSites.h"
@@ -22,6 +23,7 @@
 #include "motion/QuietTicks.h"
 #include "platform/PointerRoute.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
+#include "schedule/QuietScheduleTicks.h"
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
 #include "schedule/dlgTimer.h"
@@ -38,7 +40,7 @@
 #include <QToolButton>
 
 namespace {
-using MoverChange = CoalescingTickTimer::Change;
+using TickChange = CoalescingTickTimer::Change;
 constexpr int kSecondMs = 1000;
 
 // Lets a label run right up to `maxWidth` and, if its text is wider still
@@ -73,9 +75,16 @@ frmMain::Platform frmMain::Platform::real() {
 frmMain::frmMain(Platform platform, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::frmMain>()),
       tmMover_([this] { moverTick(); }, [this](int limit) { return quietMoverTicks(s_, limit); },
-               platform.moverClock),
-      browsePort_(&tmBrowse_, Qt::CoarseTimer), timerPort_(&tmTimer_, Qt::CoarseTimer),
+               platform.tickClock),
+      tmBrowse_([this] { tmBrowse_Timer(s_, programRandom(), *platform_.browsers); },
+                [this](int limit) { return quietBrowseTicks(s_, limit); }, platform.tickClock),
+      tmTimer_([this] { tmTimer_Timer(s_, static_cast<PagePort&>(*this)); },
+               [this](int limit) { return quietScheduleTicks(s_, limit); }, platform.tickClock),
       windowPort_(this), platform_(std::move(platform)) {
+    // Where a mover tick and a second's tick fall together, the mover's runs
+    // first.
+    tmMover_.join(tmBrowse_);
+    tmMover_.join(tmTimer_);
     ui_->setupUi(this);
     // A small fixed window with a close box only; it keeps its task-bar entry
     // so it can be found again after its own minimize button was used.
@@ -113,18 +122,19 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     hintColours.setColor(QPalette::WindowText, palette().color(QPalette::Light));
     ui_->lblTop->setPalette(hintColours);
 
+    // While the motion runs, the program's own pointer crosses the slider
+    // again and again; the style's hover highlight of its handle would
+    // repaint it at every crossing, at more cost than all the moves between.
+    // The handle still shows focus and dragging.
+    ui_->slRandomize->ensurePolished();
+    ui_->slRandomize->setAttribute(Qt::WA_Hover, false);
+
     buildToolbar();
     connectFields();
     watchForHints();
 
     connect(ui_->cbStart, &QPushButton::clicked, this, &frmMain::cbStart_Click);
     connect(ui_->cbMinimize, &QPushButton::clicked, this, [this] { showMinimized(); });
-    connect(&tmBrowse_, &QTimer::timeout, this,
-            [this] { tmBrowse_Timer(s_, programRandom(), *platform_.browsers); });
-    connect(&tmTimer_, &QTimer::timeout, this, [this] {
-        MoverChange change(tmMover_); // may begin or end a work period
-        tmTimer_Timer(s_, static_cast<PagePort&>(*this));
-    });
 
     Form_Load();
     ui_->cbStart->setFocus();
@@ -209,7 +219,7 @@ void frmMain::moverTick() {
 
 // The Start/Stop toggle: the mover timer itself says whether we run.
 void frmMain::cbStart_Click() {
-    MoverChange change(tmMover_);
+    TickChange change(tmMover_);
     if (tmMover_.isActive()) {
         edDelay_Change();
         edSpeed_Change();
@@ -262,7 +272,7 @@ void frmMain::pointerHint() {
 void frmMain::mouseMoveEvent(QMouseEvent* event) {
     // Only the window's own surface counts, not the controls on it.
     if (!childAt(event->position().toPoint())) {
-        MoverChange change(tmMover_);
+        TickChange change(tmMover_);
         Form_MouseMove(s_, tmMover_);
     }
     QWidget::mouseMoveEvent(event);
@@ -292,21 +302,25 @@ void frmMain::openAboutBox() {
 
 void frmMain::connectFields() {
     bindField(ui_->edDelay, [this](const QString& text) {
-        MoverChange change(tmMover_);
+        TickChange change(tmMover_);
         return ParameterFields::edDelay_Change(text, s_, tmMover_);
     });
-    bindField(ui_->edSpeed,
-              [this](const QString& text) { return ParameterFields::edSpeed_Change(text, s_); });
+    bindField(ui_->edSpeed, [this](const QString& text) {
+        TickChange change(tmMover_);
+        return ParameterFields::edSpeed_Change(text, s_);
+    });
     bindField(ui_->edBrowseTime, [this](const QString& text) {
+        TickChange change(tmMover_); // the seconds already due count under the old time
         return ParameterFields::edBrowseTime_Change(text, s_);
     });
     const auto delayStep = [this](bool up) {
-        MoverChange change(tmMover_); // the ticks already due count under the old delay
+        TickChange change(tmMover_); // the ticks already due count under the old delay
         ui_->edDelay->setText(ParameterFields::udDelay_Click(s_, up));
     };
     connect(ui_->udDelay, &UpDownArrows::up, this, [delayStep] { delayStep(true); });
     connect(ui_->udDelay, &UpDownArrows::down, this, [delayStep] { delayStep(false); });
     const auto speedStep = [this](bool up) {
+        TickChange change(tmMover_);
         ui_->edSpeed->setText(ParameterFields::udSpeed_Click(s_, up));
         ParameterFields::speedArrowSetStep(s_);
     };
@@ -318,21 +332,25 @@ void frmMain::connectFields() {
     };
     connect(ui_->udBrowseTime, &UpDownArrows::up, this, [browseStep] { browseStep(true); });
     connect(ui_->udBrowseTime, &UpDownArrows::down, this, [browseStep] { browseStep(false); });
-    connect(ui_->slRandomize, &QSlider::valueChanged, this,
-            [this](int value) { s_.RandomizeLevel = value; });
+    connect(ui_->slRandomize, &QSlider::valueChanged, this, [this](int value) {
+        TickChange change(tmMover_);
+        s_.RandomizeLevel = value;
+    });
 }
 
 void frmMain::edDelay_Change() {
-    MoverChange change(tmMover_);
+    TickChange change(tmMover_);
     applyFieldOutcome(ui_->edDelay,
                       ParameterFields::edDelay_Change(ui_->edDelay->text(), s_, tmMover_));
 }
 
 void frmMain::edSpeed_Change() {
+    TickChange change(tmMover_);
     applyFieldOutcome(ui_->edSpeed, ParameterFields::edSpeed_Change(ui_->edSpeed->text(), s_));
 }
 
 void frmMain::edBrowseTime_Change() {
+    TickChange change(tmMover_);
     applyFieldOutcome(ui_->edBrowseTime,
                       ParameterFields::edBrowseTime_Change(ui_->edBrowseTime->text(), s_));
 }
@@ -358,7 +376,7 @@ void frmMain::tbToolbar_ButtonClick(const QString& key) {
 }
 
 void frmMain::SetUpTimer() {
-    MoverChange change(tmMover_);
+    TickChange change(tmMover_);
     ::SetUpTimer(s_, *this);
 }
 
@@ -381,8 +399,10 @@ void frmMain::EditSites() {
     }
     s_.SitesEditor->setSites(s_.SiteList);
     s_.SitesEditor->exec();
-    if (s_.SitesEditor->IsOk())
+    if (s_.SitesEditor->IsOk()) {
+        TickChange change(tmMover_); // the periods already over drew from the old list
         s_.SiteList = s_.SitesEditor->Sites();
+    }
 }
 
 // ---- Hint line ----

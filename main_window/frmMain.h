@@ -7,10 +7,8 @@
 #include "common/ScheduleHost.h"
 #include "main_window/ParameterFields.h"
 #include "motion/CoalescingTickTimer.h"
-#include "platform/qt/QtTimerControl.h"
 #include "platform/qt/QtWindowFrame.h"
 
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -38,8 +36,8 @@ public:
         // ...or one it only moves (Wayland): the window then tracks it.
         std::unique_ptr<PointerDevicePort> pointerDevice;
         std::unique_ptr<BrowserFactory> browsers;
-        // The clock the mover's timing runs on; empty for the steady clock.
-        CoalescingTickTimer::Clock moverClock;
+        // The clock the three timers run on; empty for the steady clock.
+        CoalescingTickTimer::Clock tickClock;
         static Platform real();
     };
 
@@ -49,8 +47,8 @@ public:
     MainWindowState& state() { return s_; }
     const Ui::frmMain& ui() const { return *ui_; }
     CoalescingTickTimer& moverTimer() { return tmMover_; }
-    QTimer& browseTimer() { return tmBrowse_; }
-    QTimer& scheduleTimer() { return tmTimer_; }
+    CoalescingTickTimer& browseTimer() { return tmBrowse_; }
+    CoalescingTickTimer& scheduleTimer() { return tmTimer_; }
     QAction* timerButton() const { return actTimer_; }
     QAction* sitesButton() const { return actSites_; }
     // The address the pane was last sent to.
@@ -81,7 +79,7 @@ private:
     // ScheduleHost
     TimerDialogPort& timerDialog() override;
     void setStartToolTip(const QString& tip) override;
-    TimerPort& tmTimer() override { return timerPort_; }
+    TimerPort& tmTimer() override { return tmTimer_; }
 
     void Form_Load();
     void Form_Unload();
@@ -105,13 +103,13 @@ private:
 
     std::unique_ptr<Ui::frmMain> ui_;
     MainWindowState s_;
-    // Wakes the program only for the mover ticks that may act; everything
-    // that changes what a tick would do is wrapped in a MoverChange.
+    // The three timers wake the program only for the ticks that may act,
+    // and run as one group: the mover's bounce sets what the rotation reads,
+    // the schedule's phase what the mover reads. Every handler that changes
+    // the state record is wrapped in a TickChange.
     CoalescingTickTimer tmMover_;
-    QTimer tmBrowse_;
-    QTimer tmTimer_;
-    QtTimerControl browsePort_;
-    QtTimerControl timerPort_;
+    CoalescingTickTimer tmBrowse_;
+    CoalescingTickTimer tmTimer_;
     QtWindowFrame windowPort_;
     Platform platform_;
     std::unique_ptr<WindowPointerTracking> pointerTracking_; // with a pointer device only

@@ -11,15 +11,42 @@ std::int64_t steadyNow() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// Marks the group as inside a tick for as long as it lives.
+class TickingScope {
+public:
+    explicit TickingScope(bool& ticking) : ticking_(ticking) { ticking_ = true; }
+    ~TickingScope() { ticking_ = false; }
+    TickingScope(const TickingScope&) = delete;
+    TickingScope& operator=(const TickingScope&) = delete;
+
+private:
+    bool& ticking_;
+};
 } // namespace
 
 CoalescingTickTimer::CoalescingTickTimer(std::function<void()> tick, QuietTicks quietTicks,
                                          Clock clock)
     : tick_(std::move(tick)), quietTicks_(std::move(quietTicks)),
-      clock_(clock ? std::move(clock) : Clock(steadyNow)) {
+      clock_(clock ? std::move(clock) : Clock(steadyNow)), group_(std::make_shared<Group>()) {
+    group_->timers.push_back(this);
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&wake_, &QTimer::timeout, [this] { wake(); });
+}
+
+CoalescingTickTimer::~CoalescingTickTimer() {
+    std::erase(group_->timers, this);
+}
+
+void CoalescingTickTimer::join(CoalescingTickTimer& other) {
+    const std::shared_ptr<Group> theirs = other.group_;
+    if (theirs == group_)
+        return;
+    for (CoalescingTickTimer* timer : theirs->timers) {
+        timer->group_ = group_;
+        group_->timers.push_back(timer);
+    }
 }
 
 std::int64_t CoalescingTickTimer::periodNs() const {
@@ -31,12 +58,15 @@ void CoalescingTickTimer::start() {
     anchor_ = clock_();
     delivered_ = 0;
     planned_ = 0;
+    runnable_ = 0;
     ++generation_;
-    replan();
+    if (!group_->ticking)
+        replanOwn(); // a tick's own restart is planned when the settle ends
 }
 
 void CoalescingTickTimer::stop() {
     active_ = false;
+    runnable_ = 0;
     ++generation_;
     wake_.stop();
 }
@@ -48,33 +78,62 @@ void CoalescingTickTimer::setInterval(int ms) {
 }
 
 void CoalescingTickTimer::settle() {
-    if (!active_ || ticking_)
+    Group& group = *group_;
+    if (group.ticking)
         return;
-    const std::int64_t now = clock_();
-    const std::int64_t due = (now - anchor_) / periodNs() - delivered_;
-    if (due <= 0)
-        return;
-    // The quiet ticks slept through and the one after them; any more were
-    // missed, as a late plain timer misses them.
-    const std::int64_t runnable = std::min(due, planned_ + 1);
-    const unsigned generation = generation_;
-    for (std::int64_t i = 0; i < runnable; ++i) {
-        ++delivered_;
-        planned_ = std::max<std::int64_t>(planned_ - 1, 0);
-        ticking_ = true;
-        tick_();
-        ticking_ = false;
-        if (!active_ || generation_ != generation)
-            return; // the tick stopped or restarted the timer
+    for (CoalescingTickTimer* t : group.timers) {
+        t->runnable_ = 0;
+        t->late_ = false;
+        if (!t->active_)
+            continue;
+        t->settledAt_ = t->clock_();
+        t->settleGeneration_ = t->generation_;
+        const std::int64_t due = (t->settledAt_ - t->anchor_) / t->periodNs() - t->delivered_;
+        if (due <= 0)
+            continue;
+        // The quiet ticks slept through and the one after them; any more were
+        // missed, as a late plain timer misses them.
+        t->runnable_ = std::min(due, t->planned_ + 1);
+        t->late_ = due > t->runnable_;
     }
-    if (due > runnable) {
-        anchor_ = now;
-        delivered_ = 0;
+    // The due ticks of all timers, earliest first.
+    for (;;) {
+        CoalescingTickTimer* next = nullptr;
+        for (CoalescingTickTimer* t : group.timers)
+            if (t->runnable_ > 0 && (!next || t->nextTickAt() < next->nextTickAt()))
+                next = t;
+        if (!next)
+            break;
+        ++next->delivered_;
+        --next->runnable_;
+        next->planned_ = std::max<std::int64_t>(next->planned_ - 1, 0);
+        {
+            TickingScope scope(group.ticking);
+            next->tick_();
+        }
+        // A tick that stopped or restarted a timer ends that timer's run.
+        for (CoalescingTickTimer* t : group.timers)
+            if (!t->active_ || t->generation_ != t->settleGeneration_)
+                t->runnable_ = 0, t->late_ = false;
+    }
+    for (CoalescingTickTimer* t : group.timers) {
+        if (t->late_) {
+            t->anchor_ = t->settledAt_;
+            t->delivered_ = 0;
+            t->late_ = false;
+        }
     }
 }
 
 void CoalescingTickTimer::replan() {
-    if (!active_ || ticking_)
+    if (group_->ticking)
+        return;
+    for (CoalescingTickTimer* t : group_->timers)
+        t->replanOwn();
+}
+
+void CoalescingTickTimer::replanOwn() {
+    if (!active_)
         return;
     const int quiet = std::clamp(quietTicks_(kMaxQuietTicks), 0, kMaxQuietTicks);
     planned_ = quiet;
@@ -96,10 +155,10 @@ void CoalescingTickTimer::wake() {
 
 CoalescingTickTimer::Change::Change(CoalescingTickTimer& timer) : timer_(timer) {
     timer_.settle();
-    ++timer_.changeDepth_;
+    ++timer_.group_->changeDepth;
 }
 
 CoalescingTickTimer::Change::~Change() {
-    if (--timer_.changeDepth_ == 0)
+    if (--timer_.group_->changeDepth == 0)
         timer_.replan();
 }

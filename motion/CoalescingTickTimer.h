@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // A periodic timer that wakes the program only for the ticks that may do
 // something. Before each wake-up it asks how many of the coming ticks are
@@ -18,6 +20,11 @@
 // A tick that comes later than a plain timer's would, for example after the
 // machine slept, is run once and the period starts again from then, as Qt's
 // own timers do.
+//
+// Timers whose ticks read what each other's ticks write are joined into one
+// group: a wake-up, a settle or a change of any of them runs the due ticks of
+// all of them in the order of their times, as plain timers would have run
+// them, and then plans the wake-ups of all of them again.
 class CoalescingTickTimer final : public TimerPort {
 public:
     // How many of the coming ticks are quiet, at most `limit`.
@@ -31,6 +38,14 @@ public:
     static constexpr int kMaxQuietTicks = 10;
 
     CoalescingTickTimer(std::function<void()> tick, QuietTicks quietTicks, Clock clock = {});
+    ~CoalescingTickTimer() override;
+    CoalescingTickTimer(const CoalescingTickTimer&) = delete;
+    CoalescingTickTimer& operator=(const CoalescingTickTimer&) = delete;
+
+    // Puts `other` (and the timers already joined to it) into this timer's
+    // group. The timers of a group run on one clock; where two ticks fall at
+    // the same time, the timer joined first runs first. Join before starting.
+    void join(CoalescingTickTimer& other);
 
     bool isActive() const override { return active_; }
     void start() override;
@@ -39,15 +54,15 @@ public:
     void setInterval(int ms) override;
     int interval() const { return intervalMs_; }
 
-    // Runs every tick whose time has come. Call before changing what the
-    // ticks read.
+    // Runs every tick of the group whose time has come, earliest first. Call
+    // before changing what the ticks read.
     void settle();
-    // Sets the wake-up for the first tick that may act. Call after such a
-    // change.
+    // Sets the wake-ups of the group for the first ticks that may act. Call
+    // after such a change.
     void replan();
 
-    // Wraps a change to what the ticks read: settles now, replans when the
-    // outermost one ends.
+    // Wraps a change to what the ticks of the group read: settles now,
+    // replans when the outermost one ends.
     class Change {
     public:
         explicit Change(CoalescingTickTimer& timer);
@@ -67,7 +82,17 @@ public:
     void wake();
 
 private:
+    // What the timers of one group share.
+    struct Group {
+        std::vector<CoalescingTickTimer*> timers; // in the order they joined
+        bool ticking = false;                     // a tick of the group is running
+        int changeDepth = 0;
+    };
+
     std::int64_t periodNs() const;
+    // The clock time of the next tick to run.
+    std::int64_t nextTickAt() const { return anchor_ + (delivered_ + 1) * periodNs(); }
+    void replanOwn();
 
     std::function<void()> tick_;
     QuietTicks quietTicks_;
@@ -75,12 +100,17 @@ private:
     QTimer wake_;
     int intervalMs_ = 0;
     bool active_ = false;
-    bool ticking_ = false;
-    int changeDepth_ = 0;
+    std::shared_ptr<Group> group_;
     std::int64_t anchor_ = 0;    // clock time the current run of periods started
     std::int64_t delivered_ = 0; // ticks run since then
     std::int64_t planned_ = 0;   // quiet ticks still to sleep through
     std::int64_t wakeAt_ = -1;
     unsigned generation_ = 0; // changes on every start and stop
+    // The settle under way: ticks still to run, whether more were missed,
+    // when it began and the run of periods it began in.
+    std::int64_t runnable_ = 0;
+    bool late_ = false;
+    std::int64_t settledAt_ = 0;
+    unsigned settleGeneration_ = 0;
     long wakeUps_ = 0;
 };

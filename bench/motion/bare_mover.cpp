@@ -3,21 +3,32 @@
 // for the moves, through Tavrin's own pointer port. The CPU floor of any Qt
 // program doing Tavrin's X work. Kept apart from the bare window so the
 // memory baselines open no X connection of their own.
+//
+// usage: bench_bare_mover [--every MS]
+//   --every MS  a move every MS milliseconds instead of the 200/300 mix, for
+//               the like-for-like comparison with RANDOMIZE 0 (200)
 #include "platform/x11/X11Cursor.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    std::vector<int> msApart{200, 300, 300}; // about Tavrin's mix at RANDOMIZE 200
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--every") == 0)
+            msApart = {std::atoi(argv[i + 1])};
     QWidget window;
     window.setWindowTitle("bench bare mover");
     window.resize(253, 143);
 
     X11Cursor cursor;
-    int step = 0, dx = 3, dy = 3;
-    const int ticksApart[] = {2, 3, 3}; // about Tavrin's mix at RANDOMIZE 200
+    std::size_t step = 0;
+    int dx = 3, dy = 3;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setSingleShot(true);
@@ -30,12 +41,12 @@ int main(int argc, char** argv) {
         if (p.y + dy < frame.top() || p.y + dy > frame.bottom())
             dy = -dy;
         cursor.moveTo(p.x + dx, p.y + dy);
-        tick.start(ticksApart[step++ % 3] * 100);
+        tick.start(msApart[step++ % msApart.size()]);
     });
     QTimer::singleShot(500, [&] {
         const QRect frame = window.frameGeometry();
         cursor.moveTo(frame.center().x(), frame.center().y());
-        tick.start(200);
+        tick.start(msApart[0]);
     });
     window.show();
     return app.exec();

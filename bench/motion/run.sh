@@ -12,8 +12,13 @@
 #     program meets on this machine.
 # Prints a table of figures; never fails on them.
 #
+# With --like-for-like it measures instead, in one run, the CPU per cursor
+# move of Tavrin at RANDOMIZE 0 (a move every 200 ms) and of the bare Qt mover
+# moving every 200 ms, round after round, and their ratio.
+#
 # usage: bench/motion/run.sh [--backend x11|sway|gnome] [--seconds N] [--display :N] [--helpers DIR]
-#                            [--browsing] [--randomize N] [path/to/tavrin]
+#                            [--browsing] [--randomize N] [--sites FILE]
+#                            [--like-for-like] [--rounds N] [path/to/tavrin]
 #   --backend x11 (the default) measures as above; sway or gnome measure the
 #             program in a headless Wayland session instead (run_wayland.sh)
 #   path      the program to measure (default build/tavrin)
@@ -22,6 +27,13 @@
 #             private settings so only the motion is measured
 #   --randomize N store RANDOMIZE N first (default: the program's own 200);
 #             with 0 every interval should be exactly 200 ms
+#   --sites FILE  rotate through this site list (one address a line; implies
+#             --browsing). A line that is not an address (no "scheme://") is a
+#             file or folder beside FILE, served from 127.0.0.1 for the run
+#   --like-for-like  Tavrin at RANDOMIZE 0 against bench_bare_mover --every 200:
+#             CPU per move of each and the ratio (target <= 1.10)
+#   --rounds N  rounds of the like-for-like comparison (default 3), each
+#             --seconds long per program
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -33,6 +45,9 @@ BROWSING=off
 RANDOMIZE=""
 BARE_SECONDS=5
 TICK_SECONDS=20
+SITES_FILE=""
+LIKE_FOR_LIKE=off
+ROUNDS=3
 
 if [[ "${1:-}" == "--backend" && "${2:-x11}" != "x11" ]]; then
     exec "$(dirname "$0")/run_wayland.sh" "$2" "${@:3}"
@@ -46,12 +61,16 @@ while (($#)); do
     --helpers) HELPERS="$2"; shift 2 ;;
     --browsing) BROWSING=on; shift ;;
     --randomize) RANDOMIZE="$2"; shift 2 ;;
-    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
+    --sites) SITES_FILE="$(realpath "$2")"; BROWSING=on; shift 2 ;;
+    --like-for-like) LIKE_FOR_LIKE=on; shift ;;
+    --rounds) ROUNDS="$2"; shift 2 ;;
+    -h | --help) sed -n '2,40p' "$0"; exit 0 ;;
     *) PROGRAM="$1"; shift ;;
     esac
 done
 PROGRAM="$(realpath "$PROGRAM")"
 HELPERS="${HELPERS:-$(dirname "$PROGRAM")/bench/motion}"
+[[ $LIKE_FOR_LIKE == off ]] || RANDOMIZE=0
 
 die() { echo "run.sh: $*" >&2; exit 1; }
 [[ -x "$PROGRAM" ]] || die "no program at $PROGRAM (build it first)"
@@ -88,12 +107,42 @@ PIDS_TO_END=("$!" "${PIDS_TO_END[@]}")
 for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
 
 export XDG_CONFIG_HOME="$WORK/config"
+export XDG_CACHE_HOME="$WORK/cache"
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p -m 700 "$XDG_CONFIG_HOME/Kelboro/Tavrin" "$XDG_RUNTIME_DIR"
+
+# --- the site list, local pages served from 127.0.0.1 ---------------------------
+SITES=""
+if [[ -n $SITES_FILE ]]; then
+    [[ -r $SITES_FILE ]] || die "cannot read the site list $SITES_FILE"
+    command -v python3 >/dev/null || die "serving local pages needs python3"
+    SERVE_DIR="$(dirname "$SITES_FILE")"
+    PORT=""
+    while IFS= read -r line || [[ -n $line ]]; do
+        [[ -n $line && $line != \#* ]] || continue
+        if [[ $line != *://* ]]; then
+            [[ -e "$SERVE_DIR/$line" ]] || die "no local page $SERVE_DIR/$line"
+            if [[ -z $PORT ]]; then
+                PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+                python3 -m http.server --bind 127.0.0.1 --directory "$SERVE_DIR" "$PORT" \
+                    >"$WORK/http.log" 2>&1 &
+                PIDS_TO_END=("$!" "${PIDS_TO_END[@]}")
+                for _ in $(seq 100); do
+                    (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
+                    sleep 0.05
+                done
+            fi
+            line="http://127.0.0.1:$PORT/$line"
+        fi
+        SITES+="${#line}/$line"
+    done <"$SITES_FILE"
+    [[ -n $SITES ]] || die "the site list $SITES_FILE holds no address"
+fi
 {
     printf '[Software\\Kelboro\\Tavrin\\Settings]\n'
     [[ $BROWSING == on ]] || printf '"Browse time"="-1"\n'
     [[ -z $RANDOMIZE ]] || printf '"Randomise"="%s"\n' "$RANDOMIZE"
+    [[ -z $SITES ]] || printf '"Sites"="%s"\n' "$SITES"
 } >"$XDG_CONFIG_HOME/Kelboro/Tavrin/user.reg"
 
 # --- measuring helpers -------------------------------------------------------
@@ -143,6 +192,58 @@ interval_stats() {
             s = ""; for (t in ticks) s = s sprintf(" %d:%d", t, ticks[t]); print s
         }' "$WORK/iv"
 }
+
+# --- like for like: Tavrin at RANDOMIZE 0 against the bare mover at 200 ms ------
+# per_move PID: watches the pointer and PID's CPU for DURATION s; prints
+# "<CPU ns> <moves seen> <seconds>".
+per_move() {
+    local pid="$1" t0 t1 c0 c1 moves
+    "$HELPERS/bench_pointer_watch" "$DURATION" "$WORK/lfl_moves" >"$WORK/lfl_watch.out" 2>/dev/null &
+    local watch=$!
+    for _ in $(seq 200); do grep -q ready "$WORK/lfl_watch.out" 2>/dev/null && break; sleep 0.01; done
+    t0="$(now)"
+    c0="$(cpu_ns "$pid")"
+    sleep "$DURATION"
+    c1="$(cpu_ns "$pid")"
+    t1="$(now)"
+    wait "$watch" || true
+    moves="$(wc -l <"$WORK/lfl_moves")"
+    echo "$((c1 - c0)) $moves $(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
+}
+if [[ $LIKE_FOR_LIKE == on ]]; then
+    echo "Like for like on $DISPLAY_NAME: $ROUNDS rounds of $DURATION s per program..." >&2
+    us_per_move() { awk -v n="$1" -v m="$2" 'BEGIN { if (m > 0) printf "%.1f", n / 1000 / m; else print "inf" }'; }
+    printf '%-6s %-12s %-22s %-22s %-8s %s\n' round load "Tavrin us/move (n)" "bare us/move (n)" ratio \
+        "Tavrin / bare CPU %"
+    RATIOS=()
+    for r in $(seq "$ROUNDS"); do
+        LOAD="$(cut -d' ' -f1 /proc/loadavg)"
+        read -r pid _ wid < <("$HELPERS/bench_window_shown" 30 "$PROGRAM")
+        PIDS_TO_END=("-$pid" "${PIDS_TO_END[@]}")
+        xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+        xdotool key --clearmodifiers Return
+        sleep 1
+        read -r TN TM TS < <(per_move "$pid")
+        kill -TERM -- "-$pid" 2>/dev/null || true
+        read -r pid _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_mover" --every 200)
+        PIDS_TO_END=("-$pid" "${PIDS_TO_END[@]}")
+        sleep 1.5 # the mover starts half a second after its window shows
+        read -r BN BM BS < <(per_move "$pid")
+        kill -TERM -- "-$pid" 2>/dev/null || true
+        TU="$(us_per_move "$TN" "$TM")"
+        BU="$(us_per_move "$BN" "$BM")"
+        RATIO="$(awk -v a="$TU" -v b="$BU" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "inf" }')"
+        RATIOS+=("$RATIO")
+        printf '%-6s %-12s %-22s %-22s %-8s %s / %s\n' "$r" "$LOAD" "$TU ($TM)" "$BU ($BM)" "$RATIO" \
+            "$(awk -v n="$TN" -v s="$TS" 'BEGIN { printf "%.3f", n / 1e9 / s * 100 }')" \
+            "$(awk -v n="$BN" -v s="$BS" 'BEGIN { printf "%.3f", n / 1e9 / s * 100 }')"
+    done
+    printf '%s\n' "${RATIOS[@]}" | sort -n | awk '{ v[NR] = $1 } END {
+        printf "ratio, Tavrin / bare mover, CPU per move: %s to %s (median %s); target <= 1.10\n", v[1], v[NR], v[int((NR + 1) / 2)] }'
+    echo "Both move the pointer every 200 ms; CPU from the scheduler's per-thread accounting,"
+    echo "moves as a second X client sees them. load: the 1-minute load average at each round's start."
+    exit 0
+fi
 
 echo "Measuring $PROGRAM on $DISPLAY_NAME for $DURATION s (site browsing $BROWSING)..." >&2
 
@@ -264,6 +365,9 @@ else
     echo "warning: no cursor motion seen; did Enter start the motion?" >&2
 fi
 row "Shell loop: moves seen, p95 dev. from 200 ms" "${LOOP_MOVES:-0}, ${LOOP_P95:-?} ms"
+if [[ -n $SITES_FILE ]]; then
+    row "Local pages served from 127.0.0.1" "$(grep -c '"GET ' "$WORK/http.log" 2>/dev/null || echo 0) requests"
+fi
 echo
 echo "While RANDOMIZE is above 0 the random extra wait makes some intervals 300 ms"
 echo "or more by design; the deviation from whole ticks shows the timer's accuracy."

@@ -1,5 +1,6 @@
 #include "FakeBrowser.h"
 #include "ScriptedRandom.h"
+#include "browsing/QuietBrowseTicks.h"
 #include "browsing/SiteRotation.h"
 
 #include <QtTest>
@@ -231,6 +232,56 @@ private slots:
         NavigateNext(s, factory, QStringLiteral("two"));
         NavigateNext(s, factory, QStringLiteral("three"));
         QCOMPARE(log.calls, (QStringList{"visible", "hide", "visible", "hide"}));
+    }
+
+    // The ticks counted as quiet only count the second: they draw nothing
+    // and touch no browser; the tick after them ends the period. The timer
+    // sleeps through the quiet ones on the strength of this.
+    void quietTicks_data() {
+        QTest::addColumn<double>("browseTime");
+        QTest::addColumn<double>("pageSeconds");
+        QTest::addColumn<int>("browseTicks");
+        QTest::addColumn<int>("quiet");
+        constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("start of a 10-s period") << 10.0 << 10.0 << 0 << 9;
+        QTest::newRow("last second") << 10.0 << 10.0 << 9 << 0;
+        QTest::newRow("counter already past the length") << 10.0 << 4.0 << 7 << 0;
+        QTest::newRow("fractional length ends on the next whole second") << 10.0 << 2.5 << 0 << 2;
+        QTest::newRow("long period, capped") << 600.0 << 600.0 << 0 << 20;
+        QTest::newRow("browsing off: counts for ever") << -1.0 << 3.0 << 50 << 20;
+        QTest::newRow("length not a number acts at once") << 10.0 << nan << 0 << 0;
+        QTest::newRow("counter full, length beyond it") << 10.0 << 1e12 << kMax << 20;
+        QTest::newRow("counter full, length reached") << 10.0 << double(kMax) << kMax - 2 << 1;
+    }
+    void quietTicks() {
+        QFETCH(double, browseTime);
+        QFETCH(double, pageSeconds);
+        QFETCH(int, browseTicks);
+        QFETCH(int, quiet);
+        constexpr int kLimit = 20;
+        MainWindowState s = runningState(browseTime, 1000, {"a", "b"});
+        s.PageSeconds = pageSeconds;
+        s.BrowseTicks = browseTicks;
+        QCOMPARE(quietBrowseTicks(s, kLimit), quiet);
+
+        BrowserLog log;
+        FakeBrowserFactory factory(log);
+        ScriptedRandom random{0.9f};
+        std::int32_t expectedTicks = browseTicks;
+        for (int i = 0; i < quiet; ++i) {
+            tmBrowse_Timer(s, random, factory);
+            if (expectedTicks < std::numeric_limits<std::int32_t>::max())
+                ++expectedTicks;
+        }
+        QCOMPARE(random.draws, 0);
+        QVERIFY(log.calls.isEmpty());
+        QCOMPARE(s.BrowseTicks, expectedTicks);
+        if (quiet < kLimit) { // the next one ends the period: two draws
+            tmBrowse_Timer(s, random, factory);
+            QCOMPARE(random.draws, 2);
+            QCOMPARE(s.BrowseTicks, 0);
+        }
     }
 };
 

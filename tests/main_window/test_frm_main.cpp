@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QSlider>
 #include <QToolButton>
 #include <QtTest>
 
@@ -229,7 +230,7 @@ private slots:
         constexpr std::int64_t tick = 100'000'000; // 100 ms in nanoseconds
         std::int64_t now = 0;
         frmMain::Platform platform = fakes();
-        platform.moverClock = [&now] { return now; };
+        platform.tickClock = [&now] { return now; };
         auto* cursor = static_cast<FakeCursor*>(platform.cursor.get());
         frmMain w(std::move(platform));
         CoalescingTickTimer& timer = w.moverTimer();
@@ -344,6 +345,37 @@ private slots:
         QCOMPARE(w.state().MoverRestartPending, true);
         QCOMPARE(w.state().MoverTicks, 0);
         QVERIFY(w.moverTimer().isActive());
+    }
+
+    // The pointer crossing the slider, as the running motion makes it do
+    // again and again, repaints nothing; a drag of the handle does.
+    void pointerCrossingTheSliderPaintsNothing() {
+        frmMain w(fakes());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSlider* slider = w.ui().slRandomize;
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                paints += e->type() == QEvent::Paint;
+                return false;
+            }
+        } count;
+        slider->installEventFilter(&count);
+        QTest::qWait(50);
+        count.paints = 0;
+        const QPoint handle = slider->rect().center();
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseMove(&w, slider->mapTo(&w, handle));
+            QTest::qWait(30);
+            QTest::mouseMove(&w, QPoint(w.width() - 2, w.height() - 30));
+            QTest::qWait(30);
+        }
+        QCOMPARE(count.paints, 0);
+        QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+        QTest::mouseMove(slider, handle + QPoint(20, 0));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(20, 0));
+        QTRY_VERIFY(count.paints > 0);
     }
 
     void hints_data() {

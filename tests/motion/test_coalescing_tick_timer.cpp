@@ -61,6 +61,117 @@ struct Rig {
     }
 };
 
+// Two ticking things that read what each other writes, shaped like the
+// mover and the schedule: `fast` counts to its wait and acts, which starts
+// `slow`'s count again; `slow` counts to its length and acts, which holds or
+// frees `fast`. Each act is logged with the number of its timer's tick, so a
+// tick lost, run twice or run in the wrong order against the other timer's
+// ticks changes the log.
+struct Pair {
+    struct Ticker {
+        const char* name;
+        int wait = 0;
+        int count = 0;
+        long ticks = 0;
+        bool held = false;
+    };
+    Ticker fast{"fast", 3};
+    Ticker slow{"slow", 4};
+    QStringList log;
+
+    void tickFast() {
+        ++fast.ticks;
+        if (fast.held)
+            return;
+        if (fast.wait > fast.count) {
+            ++fast.count;
+            return;
+        }
+        fast.count = 0;
+        slow.count = 0;
+        log << QStringLiteral("fast %1").arg(fast.ticks);
+    }
+    void tickSlow() {
+        ++slow.ticks;
+        if (slow.wait > slow.count) {
+            ++slow.count;
+            return;
+        }
+        slow.count = 0;
+        fast.held = !fast.held;
+        log << QStringLiteral("slow %1").arg(slow.ticks);
+    }
+    int quietFast(int limit) const {
+        return fast.held ? limit : std::clamp(fast.wait - fast.count, 0, limit);
+    }
+    int quietSlow(int limit) const { return std::clamp(slow.wait - slow.count, 0, limit); }
+    // A change between ticks, as a user's edit would make it.
+    void change(int fastWait, int slowWait) {
+        fast.wait = fastWait;
+        slow.wait = slowWait;
+        log << QStringLiteral("change");
+    }
+};
+
+// The pair on two plain timers, every tick on time, the earlier first and
+// the fast one first at a tie: the slow one ticks every 1000 ms from time 0,
+// the fast one every 100 ms from `offset`.
+void runPlain(Pair& p, std::int64_t offset, std::int64_t from, std::int64_t to) {
+    const std::int64_t fastPeriod = 100 * kMs, slowPeriod = 1000 * kMs;
+    std::int64_t fast = offset + fastPeriod, slow = slowPeriod;
+    while (fast <= from)
+        fast += fastPeriod;
+    while (slow <= from)
+        slow += slowPeriod;
+    while (std::min(fast, slow) <= to) {
+        if (fast <= slow) {
+            p.tickFast();
+            fast += fastPeriod;
+        } else {
+            p.tickSlow();
+            slow += slowPeriod;
+        }
+    }
+}
+
+// The pair on two joined coalescing timers over a hand-run clock; each
+// wake-up comes `lateness` after its time.
+struct GroupRig {
+    std::int64_t now = 0;
+    std::int64_t lateness = 0;
+    Pair pair;
+    CoalescingTickTimer fast{[this] { pair.tickFast(); },
+                             [this](int limit) { return pair.quietFast(limit); },
+                             [this] { return now; }};
+    CoalescingTickTimer slow{[this] { pair.tickSlow(); },
+                             [this](int limit) { return pair.quietSlow(limit); },
+                             [this] { return now; }};
+    long wakeUps() const { return fast.wakeUps() + slow.wakeUps(); }
+
+    // The slow timer starts at time 0, the fast one at `offset`.
+    explicit GroupRig(std::int64_t offset) {
+        fast.join(slow);
+        fast.setInterval(100);
+        slow.setInterval(1000);
+        slow.start();
+        now = offset;
+        fast.start();
+    }
+    void runUntil(std::int64_t end) {
+        for (;;) {
+            CoalescingTickTimer* next = &fast;
+            if (slow.nextWakeAt() >= 0 &&
+                (fast.nextWakeAt() < 0 || slow.nextWakeAt() < fast.nextWakeAt()))
+                next = &slow;
+            if (next->nextWakeAt() < 0 || next->nextWakeAt() + lateness > end)
+                break;
+            now = next->nextWakeAt() + lateness;
+            next->wake();
+        }
+        now = end;
+    }
+};
+
 } // namespace
 
 class TestCoalescingTickTimer : public QObject {
@@ -167,6 +278,75 @@ private slots:
         rig.timer.wake();
         QCOMPARE(rig.counter.acts, (std::vector<std::int64_t>{5000 * kMs}));
         QCOMPARE(rig.timer.nextWakeAt(), 5000 * kMs + 400 * kMs);
+    }
+
+    // Joined timers run every tick once, in the order of their times, and a
+    // change sees all the ticks before it and none after: the log is the one
+    // plain timers give. The wake-ups come only for acts (and the longest
+    // sleeps), however late they are within a tick of the fast timer.
+    void groupActsAsPlainTimers_data() {
+        QTest::addColumn<int>("fastWait");
+        QTest::addColumn<int>("slowWait");
+        QTest::addColumn<qint64>("changeAtMs");
+        QTest::addColumn<int>("newFastWait");
+        QTest::addColumn<int>("newSlowWait");
+        QTest::addColumn<qint64>("latenessUs");
+        QTest::addColumn<qint64>("offsetMs");
+        QTest::newRow("on time") << 3 << 4 << qint64(7450) << 5 << 2 << qint64(0) << qint64(0);
+        QTest::newRow("a little late")
+            << 3 << 4 << qint64(7450) << 5 << 2 << qint64(300) << qint64(0);
+        QTest::newRow("late by most of a fast tick")
+            << 3 << 4 << qint64(7450) << 5 << 2 << qint64(95'000) << qint64(0);
+        // A wake-up late enough that the other timer's act falls before it
+        // runs: the acts run in the order of their times, not by timer.
+        QTest::newRow("the other's act falls in the lateness")
+            << 1 << 0 << qint64(7450) << 2 << 1 << qint64(60'000) << qint64(50);
+        QTest::newRow("both act on the same tick")
+            << 9 << 0 << qint64(3000) << 4 << 1 << qint64(300) << qint64(0);
+        QTest::newRow("change right on a tick")
+            << 2 << 3 << qint64(5000) << 0 << 0 << qint64(300) << qint64(0);
+        QTest::newRow("long sleeps")
+            << 30 << 12 << qint64(20'050) << 25 << 11 << qint64(300) << qint64(30);
+    }
+    void groupActsAsPlainTimers() {
+        QFETCH(int, fastWait);
+        QFETCH(int, slowWait);
+        QFETCH(qint64, changeAtMs);
+        QFETCH(int, newFastWait);
+        QFETCH(int, newSlowWait);
+        QFETCH(qint64, latenessUs);
+        QFETCH(qint64, offsetMs);
+        const std::int64_t offset = offsetMs * kMs;
+        const std::int64_t changeAt = changeAtMs * kMs;
+        const std::int64_t end = 40'000 * kMs;
+
+        Pair plain;
+        plain.fast.wait = fastWait;
+        plain.slow.wait = slowWait;
+        runPlain(plain, offset, 0, changeAt);
+        plain.change(newFastWait, newSlowWait);
+        runPlain(plain, offset, changeAt, end);
+
+        GroupRig rig(offset);
+        rig.lateness = latenessUs * 1000;
+        rig.pair.fast.wait = fastWait;
+        rig.pair.slow.wait = slowWait;
+        rig.runUntil(changeAt);
+        {
+            CoalescingTickTimer::Change change(rig.slow); // either timer speaks for the group
+            rig.pair.change(newFastWait, newSlowWait);
+        }
+        rig.runUntil(end);
+        rig.fast.settle();
+
+        QCOMPARE(rig.pair.log, plain.log);
+        QCOMPARE(rig.pair.fast.ticks, (end - offset) / (100 * kMs));
+        QCOMPARE(rig.pair.slow.ticks, 40L);
+        // One wake-up per act, and one per ten quiet ticks at most.
+        const long acts = rig.pair.log.size() - 1;
+        QVERIFY2(
+            rig.wakeUps() <= acts + 400 / 10 + 40 / 10 + 2,
+            qPrintable(QStringLiteral("%1 wake-ups for %2 acts").arg(rig.wakeUps()).arg(acts)));
     }
 
     void stopEndsTicks() {

@@ -1,5 +1,6 @@
 #include "FakePages.h"
 #include "common/NumberText.h"
+#include "schedule/QuietScheduleTicks.h"
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
 #include "schedule/TimerField.h"
@@ -328,6 +329,52 @@ private slots:
         QCOMPARE(s.WorkSeconds, 60.0);
         QVERIFY(!s.WorkPhase);
         QVERIFY(!host.timer.active);
+    }
+
+    // The ticks counted as quiet only count the phase: no page, no change of
+    // phase; the tick after them ends it. The timer sleeps through the quiet
+    // ones on the strength of this.
+    void quietTicks_data() {
+        QTest::addColumn<bool>("workPhase");
+        QTest::addColumn<double>("workSeconds");
+        QTest::addColumn<double>("pauseSeconds");
+        QTest::addColumn<int>("phaseSeconds");
+        QTest::addColumn<int>("quiet");
+        constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+        QTest::newRow("work, start of 60 s") << true << 60.0 << 5.0 << 1 << 20;
+        QTest::newRow("work, 3 s left") << true << 60.0 << 5.0 << 57 << 3;
+        QTest::newRow("pause, its own length") << false << 60.0 << 5.0 << 1 << 4;
+        QTest::newRow("90.5 s: one more tick") << false << 0.0 << 90.5 << 89 << 2;
+        QTest::newRow("0.06 s ends on the first tick") << true << 0.06 << 60.0 << 1 << 0;
+        QTest::newRow("count already past a shortened length") << true << 10.0 << 60.0 << 30 << 0;
+        QTest::newRow("counter full ends the phase") << true << 1e12 << 60.0 << kMax - 1 << 1;
+    }
+    void quietTicks() {
+        QFETCH(bool, workPhase);
+        QFETCH(double, workSeconds);
+        QFETCH(double, pauseSeconds);
+        QFETCH(int, phaseSeconds);
+        QFETCH(int, quiet);
+        constexpr int kLimit = 20;
+        MainWindowState s;
+        s.WorkPhase = workPhase;
+        s.WorkSeconds = workSeconds;
+        s.PauseSeconds = pauseSeconds;
+        s.PhaseSeconds = phaseSeconds;
+        QCOMPARE(quietScheduleTicks(s, kLimit), quiet);
+
+        FakePages pages;
+        for (int i = 0; i < quiet; ++i)
+            tmTimer_Timer(s, pages);
+        QVERIFY(pages.shown.isEmpty());
+        QCOMPARE(s.WorkPhase, workPhase);
+        QCOMPARE(s.PhaseSeconds, phaseSeconds + quiet);
+        if (quiet < kLimit) { // the next one ends the phase
+            tmTimer_Timer(s, pages);
+            QCOMPARE(pages.shown.size(), 1);
+            QCOMPARE(s.WorkPhase, !workPhase);
+            QCOMPARE(s.PhaseSeconds, 1);
+        }
     }
 };
 
