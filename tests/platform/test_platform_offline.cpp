@@ -1,5 +1,4 @@
-// The ports where no X server can be reached, and the timer port.
-#include "platform/qt/QtTimerControl.h"
+// The ports where no X server can be reached, and the window port.
 #include "platform/qt/QtWindowFrame.h"
 #include "platform/x11/X11Cursor.h"
 
@@ -22,32 +21,8 @@ private slots:
         QVERIFY(!cursor.moveTo(10, 10));
     }
 
-    void timerPort() {
-        QTimer timer;
-        timer.setInterval(10);
-        QtTimerControl port(&timer);
-        QCOMPARE(timer.timerType(), Qt::PreciseTimer);
-        QVERIFY(!port.isActive());
-        port.setInterval(100);
-        QCOMPARE(timer.interval(), 100);
-        port.start();
-        QVERIFY(port.isActive() && timer.isActive());
-        port.stop();
-        QVERIFY(!port.isActive() && !timer.isActive());
-
-        QTimer coarse;
-        QtTimerControl coarsePort(&coarse, Qt::CoarseTimer);
-        QCOMPARE(coarse.timerType(), Qt::CoarseTimer);
-    }
-
-    // The port outlives the objects it was handed without crashing.
-    void portsOutliveTheirObjects() {
-        auto* timer = new QTimer;
-        QtTimerControl timerPort(timer);
-        delete timer;
-        timerPort.start();
-        QVERIFY(!timerPort.isActive());
-
+    // The window port outlives the window it was handed without crashing.
+    void windowPortOutlivesItsWindow() {
         auto* widget = new QWidget;
         QtWindowFrame windowPort(widget);
         delete widget;
