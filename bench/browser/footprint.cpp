@@ -9,6 +9,7 @@
 // usage: bench_browser_footprint [--rounds N] [--settle SECONDS] [--seconds SECONDS]
 // Run under X with a window manager: DISPLAY must be set.
 
+#include "BrowserProcesses.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
 
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QHash>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -72,33 +72,8 @@ private:
     int requests_ = 0;
 };
 
-// Every process below `root`, with `root` itself.
-QList<int> processTree(int root) {
-    QHash<int, QList<int>> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool numeric = false;
-        const int pid = entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (line.startsWith("PPid:")) {
-                children[line.mid(5).trimmed().toInt()] << pid;
-                break;
-            }
-        }
-    }
-    QList<int> tree{root};
-    for (qsizetype i = 0; i < tree.size(); ++i)
-        tree << children.value(tree.at(i));
-    return tree;
-}
-
 // Sum of the "Pss:" lines of the processes' smaps_rollup, in KiB.
-qint64 treePssKiB(const QList<int>& tree) {
+qint64 treePssKiB(const QSet<int>& tree) {
     qint64 total = 0;
     for (int pid : tree) {
         QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
@@ -115,7 +90,7 @@ qint64 treePssKiB(const QList<int>& tree) {
 }
 
 // Processor time (user and system) of the processes so far, in clock ticks.
-qint64 treeCpuTicks(const QList<int>& tree) {
+qint64 treeCpuTicks(const QSet<int>& tree) {
     qint64 total = 0;
     for (int pid : tree) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -154,14 +129,14 @@ struct Figures {
 Figures measure(int root, int settleSeconds, int seconds) {
     waitFor(settleSeconds * 1000);
     Figures f;
-    const QList<int> tree = processTree(root);
+    const QSet<int> tree = BrowserProcesses::tree(root);
     f.processes = tree.size();
     f.pssKiB = treePssKiB(tree);
     const qint64 before = treeCpuTicks(tree);
     QElapsedTimer clock;
     clock.start();
     waitFor(seconds * 1000);
-    const qint64 ticks = treeCpuTicks(processTree(root)) - before;
+    const qint64 ticks = treeCpuTicks(BrowserProcesses::tree(root)) - before;
     f.cpuPercent = 100.0 * ticks / sysconf(_SC_CLK_TCK) / (clock.elapsed() / 1000.0);
     return f;
 }
