@@ -5,6 +5,7 @@
 // GNOME's interface is not on the bus. Runs under dbus-run-session, on the
 // offscreen platform, with a private config folder.
 #include "FakePortalProcess.h"
+#include "PointerTurns.h"
 #include "StoredSettings.h"
 #include "main_window/Settings.h"
 #include "main_window/frmMain.h"
@@ -54,20 +55,6 @@ QList<QPoint> replay(const QList<QPoint>& moves, const QRect& layout) {
         at << p;
     }
     return at;
-}
-
-int turnsX(const QList<QPoint>& at) {
-    int turns = 0, direction = 0;
-    for (int i = 1; i < at.size(); ++i) {
-        const int d = at[i].x() - at[i - 1].x();
-        if (d == 0)
-            continue;
-        const int now = d > 0 ? 1 : -1;
-        if (direction && now != direction)
-            ++turns;
-        direction = now;
-    }
-    return turns;
 }
 
 } // namespace
@@ -129,7 +116,7 @@ private slots:
         }
         QVERIFY2(minX < window.left() + 40 && maxX > window.right() - 40,
                  qPrintable(QStringLiteral("x from %1 to %2").arg(minX).arg(maxX)));
-        QVERIFY(turnsX(at) >= 2);
+        QVERIFY(horizontalTurns(at) >= 2);
         QCOMPARE(
             StoredSettings::get(QStringLiteral("Pointer Token")),
             portal.events(QStringLiteral("token issued ")).last().section(QLatin1Char(' '), 2));

@@ -4,6 +4,7 @@
 //   sway   headless sway (TAVRIN_SWAY_WAYLAND)
 //   none   mutter's compositor but a session bus without mutter: no way in
 // scripts/test.sh starts the sessions (scripts/wayland-sessions.sh).
+#include "PointerTurns.h"
 #include "main_window/frmMain.h"
 #include "platform/PointerDeviceChain.h"
 #include "platform/PointerRoute.h"
@@ -77,19 +78,12 @@ private:
     QElapsedTimer clock_;
 };
 
-// How often the horizontal direction of travel reverses in a run of positions.
-int turnsX(const QList<PointerLog::Sighting>& seen) {
-    int turns = 0, direction = 0;
-    for (int i = 1; i < seen.size(); ++i) {
-        const int d = seen[i].at.x() - seen[i - 1].at.x();
-        if (d == 0)
-            continue;
-        const int now = d > 0 ? 1 : -1;
-        if (direction && now != direction)
-            ++turns;
-        direction = now;
-    }
-    return turns;
+// Where the pointer was seen, in order.
+QList<QPoint> positions(const QList<PointerLog::Sighting>& seen) {
+    QList<QPoint> at;
+    for (const PointerLog::Sighting& s : seen)
+        at << s.at;
+    return at;
 }
 
 // The session's own idle time: GNOME's idle monitor, or swayidle's verdict.
@@ -282,7 +276,8 @@ private slots:
         }
         QVERIFY2(minX < 2 * 25 && maxX > w.width() - 2 * 25,
                  qPrintable(QStringLiteral("x from %1 to %2").arg(minX).arg(maxX)));
-        QVERIFY2(turnsX(seen) >= 2, qPrintable(QString::number(turnsX(seen))));
+        const int turns = horizontalTurns(positions(seen));
+        QVERIFY2(turns >= 2, qPrintable(QString::number(turns)));
         // Out at a corner: up to two steps past each edge, there and back,
         // with the window's frame to cross as well.
         QVERIFY2(longestAway <= 10 * moveIntervalMs, qPrintable(QString::number(longestAway)));
