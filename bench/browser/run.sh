@@ -51,29 +51,8 @@ for tool in Xvfb openbox xdotool wmctrl; do
 done
 
 # --- a private X session -------------------------------------------------------
-if [[ -z "$DISPLAY_NAME" ]]; then
-    for n in $(seq 64 99); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { DISPLAY_NAME=":$n"; break; }
-    done
-    [[ -n "$DISPLAY_NAME" ]] || die "no free X display number"
-fi
-WORK="$(mktemp -d)"
-PIDS_TO_END=()
-cleanup() {
-    for p in "${PIDS_TO_END[@]}"; do
-        kill -TERM -- "$p" 2>/dev/null || true
-    done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-Xvfb "$DISPLAY_NAME" -noreset -nolisten tcp -screen 0 1280x1024x24 >"$WORK/xvfb.log" 2>&1 &
-PIDS_TO_END+=("$!")
-export DISPLAY="$DISPLAY_NAME"
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
-openbox >"$WORK/openbox.log" 2>&1 &
-PIDS_TO_END=("$!" "${PIDS_TO_END[@]}")
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+source "$(dirname "$0")/../private_x_session.sh"
+start_private_x_session
 
 # --- 1. the browser against a plain one ------------------------------------------
 echo "Measuring the browser's footprint ($ROUNDS rounds)..." >&2
