@@ -18,7 +18,7 @@
 #
 # usage: bench/motion/run.sh [--backend x11|sway|gnome] [--seconds N] [--display :N] [--helpers DIR]
 #                            [--browsing] [--randomize N] [--sites FILE]
-#                            [--like-for-like] [--rounds N] [path/to/tavrin]
+#                            [--like-for-like] [--together] [--rounds N] [path/to/tavrin]
 #   --backend x11 (the default) measures as above; sway or gnome measure the
 #             program in a headless Wayland session instead (run_wayland.sh)
 #   path      the program to measure (default build/tavrin)
@@ -32,6 +32,8 @@
 #             file or folder beside FILE, served from 127.0.0.1 for the run
 #   --like-for-like  Tavrin at RANDOMIZE 0 against bench_bare_mover --every 200:
 #             CPU per move of each and the ratio (target <= 1.10)
+#   --together  like for like, but both programs at the same time, each in an
+#             X session of its own, so that both meet the same machine
 #   --rounds N  rounds of the like-for-like comparison (default 3), each
 #             --seconds long per program
 set -euo pipefail
@@ -47,6 +49,7 @@ BARE_SECONDS=5
 TICK_SECONDS=20
 SITES_FILE=""
 LIKE_FOR_LIKE=off
+TOGETHER=off
 ROUNDS=3
 
 if [[ "${1:-}" == "--backend" && "${2:-x11}" != "x11" ]]; then
@@ -64,7 +67,8 @@ while (($#)); do
     --sites) SITES_FILE="$(realpath "$2")"; BROWSING=on; shift 2 ;;
     --like-for-like) LIKE_FOR_LIKE=on; shift ;;
     --rounds) ROUNDS="$2"; shift 2 ;;
-    -h | --help) sed -n '2,40p' "$0"; exit 0 ;;
+    --together) LIKE_FOR_LIKE=on; TOGETHER=on; shift ;;
+    -h | --help) sed -n '2,38p' "$0"; exit 0 ;;
     *) PROGRAM="$1"; shift ;;
     esac
 done
@@ -173,54 +177,117 @@ interval_stats() {
 }
 
 # --- like for like: Tavrin at RANDOMIZE 0 against the bare mover at 200 ms ------
-# per_move PID: watches the pointer and PID's CPU for DURATION s; prints
-# "<CPU ns> <moves seen> <seconds>".
-per_move() {
-    local pid="$1" t0 t1 c0 c1 moves
-    "$HELPERS/bench_pointer_watch" "$DURATION" "$WORK/lfl_moves" >"$WORK/lfl_watch.out" 2>/dev/null &
-    local watch=$!
-    for _ in $(seq 200); do grep -q ready "$WORK/lfl_watch.out" 2>/dev/null && break; sleep 0.01; done
+# Context switches of all threads of a running process: each is a wake-up or
+# a preemption, and in a VM each costs far more than the code it runs.
+switches() {
+    local total=0 t v n
+    for t in /proc/"$1"/task/*/status; do
+        v="$(awk '/^voluntary_ctxt_switches:/ { v = $2 } /^nonvoluntary_ctxt_switches:/ { n = $2 }
+                  END { print v + n }' "$t" 2>/dev/null)" || continue
+        total=$((total + ${v:-0}))
+    done
+    echo "$total"
+}
+# watch_start TAG: starts a pointer watch on $DISPLAY for DURATION s, writing
+# the moves to $WORK/TAG.moves, and waits until it listens.
+watch_start() {
+    "$HELPERS/bench_pointer_watch" "$DURATION" "$WORK/$1.moves" >"$WORK/$1.watch" 2>/dev/null &
+    echo $! >"$WORK/$1.watchpid"
+    for _ in $(seq 200); do grep -q ready "$WORK/$1.watch" 2>/dev/null && break; sleep 0.01; done
+}
+# measure PID...: CPU and context switches of each PID over DURATION s; prints
+# "<CPU ns> <switches> <seconds>" per PID, one line each.
+measure() {
+    local t0 t1 p
+    local -a c0 s0
     t0="$(now)"
-    c0="$(cpu_ns "$pid")"
+    for p in "$@"; do c0+=("$(cpu_ns "$p")"); s0+=("$(switches "$p")"); done
     sleep "$DURATION"
-    c1="$(cpu_ns "$pid")"
     t1="$(now)"
-    wait "$watch" || true
-    moves="$(wc -l <"$WORK/lfl_moves")"
-    echo "$((c1 - c0)) $moves $(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
+    local i=0
+    for p in "$@"; do
+        echo "$(($(cpu_ns "$p") - c0[i])) $(($(switches "$p") - s0[i])) $(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
+        i=$((i + 1))
+    done
+}
+watch_count() { wait "$(cat "$WORK/$1.watchpid")" 2>/dev/null || true; wc -l <"$WORK/$1.moves"; }
+start_tavrin() {
+    read -r pid _ wid < <("$HELPERS/bench_window_shown" 30 "$PROGRAM")
+    PIDS_TO_END=("-$pid" "${PIDS_TO_END[@]}")
+    xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers Return # Enter presses the default button, Start
+}
+start_bare() {
+    read -r pid _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_mover" --every 200)
+    PIDS_TO_END=("-$pid" "${PIDS_TO_END[@]}")
 }
 if [[ $LIKE_FOR_LIKE == on ]]; then
-    echo "Like for like on $DISPLAY_NAME: $ROUNDS rounds of $DURATION s per program..." >&2
+    if [[ $TOGETHER == on ]]; then
+        # The bare mover gets an X session of its own, so both run at the same
+        # time and meet the same machine.
+        MAIN_DISPLAY="$DISPLAY_NAME"
+        DISPLAY_NAME=""
+        SAVED_WORK="$WORK" SAVED_PIDS=("${PIDS_TO_END[@]}")
+        start_private_x_session
+        BARE_DISPLAY="$DISPLAY_NAME"
+        rm -rf "$WORK"
+        WORK="$SAVED_WORK" PIDS_TO_END=("${PIDS_TO_END[@]}" "${SAVED_PIDS[@]}")
+        trap end_private_x_session EXIT
+        DISPLAY_NAME="$MAIN_DISPLAY"
+        export DISPLAY="$MAIN_DISPLAY"
+        echo "Like for like, together: Tavrin on $MAIN_DISPLAY, the bare mover on $BARE_DISPLAY;" \
+            "$ROUNDS rounds of $DURATION s..." >&2
+    else
+        echo "Like for like on $DISPLAY_NAME: $ROUNDS rounds of $DURATION s per program..." >&2
+    fi
     us_per_move() { awk -v n="$1" -v m="$2" 'BEGIN { if (m > 0) printf "%.1f", n / 1000 / m; else print "inf" }'; }
-    printf '%-6s %-12s %-22s %-22s %-8s %s\n' round load "Tavrin us/move (n)" "bare us/move (n)" ratio \
-        "Tavrin / bare CPU %"
+    per_move_of() { awk -v n="$1" -v m="$2" 'BEGIN { if (m > 0) printf "%.2f", n / m; else print "inf" }'; }
+    printf '%-6s %-6s %-20s %-20s %-8s %-14s %s\n' round load "Tavrin us/move (n)" "bare us/move (n)" ratio \
+        "switches/move" "Tavrin / bare CPU %"
     RATIOS=()
     for r in $(seq "$ROUNDS"); do
         LOAD="$(cut -d' ' -f1 /proc/loadavg)"
-        read -r pid _ wid < <("$HELPERS/bench_window_shown" 30 "$PROGRAM")
-        PIDS_TO_END=("-$pid" "${PIDS_TO_END[@]}")
-        xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
-        xdotool key --clearmodifiers Return
-        sleep 1
-        read -r TN TM TS < <(per_move "$pid")
-        kill -TERM -- "-$pid" 2>/dev/null || true
-        read -r pid _ < <("$HELPERS/bench_window_shown" 30 "$HELPERS/bench_bare_mover" --every 200)
-        PIDS_TO_END=("-$pid" "${PIDS_TO_END[@]}")
-        sleep 1.5 # the mover starts half a second after its window shows
-        read -r BN BM BS < <(per_move "$pid")
-        kill -TERM -- "-$pid" 2>/dev/null || true
+        if [[ $TOGETHER == on ]]; then
+            start_tavrin
+            TPID="$pid"
+            DISPLAY="$BARE_DISPLAY" start_bare
+            BPID="$pid"
+            sleep 1.5 # the first moves; the bare mover starts half a second after its window shows
+            watch_start tavrin
+            DISPLAY="$BARE_DISPLAY" watch_start bare
+            { read -r TN TW TS; read -r BN BW BS; } < <(measure "$TPID" "$BPID")
+            TM="$(watch_count tavrin)"
+            BM="$(watch_count bare)"
+            kill -TERM -- "-$TPID" "-$BPID" 2>/dev/null || true
+        else
+            start_tavrin
+            sleep 1
+            watch_start tavrin
+            read -r TN TW TS < <(measure "$pid")
+            TM="$(watch_count tavrin)"
+            kill -TERM -- "-$pid" 2>/dev/null || true
+            start_bare
+            sleep 1.5 # the mover starts half a second after its window shows
+            watch_start bare
+            read -r BN BW BS < <(measure "$pid")
+            BM="$(watch_count bare)"
+            kill -TERM -- "-$pid" 2>/dev/null || true
+        fi
         TU="$(us_per_move "$TN" "$TM")"
         BU="$(us_per_move "$BN" "$BM")"
         RATIO="$(awk -v a="$TU" -v b="$BU" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "inf" }')"
         RATIOS+=("$RATIO")
-        printf '%-6s %-12s %-22s %-22s %-8s %s / %s\n' "$r" "$LOAD" "$TU ($TM)" "$BU ($BM)" "$RATIO" \
+        printf '%-6s %-6s %-20s %-20s %-8s %-14s %s / %s\n' "$r" "$LOAD" "$TU ($TM)" "$BU ($BM)" "$RATIO" \
+            "$(per_move_of "$TW" "$TM") / $(per_move_of "$BW" "$BM")" \
             "$(awk -v n="$TN" -v s="$TS" 'BEGIN { printf "%.3f", n / 1e9 / s * 100 }')" \
             "$(awk -v n="$BN" -v s="$BS" 'BEGIN { printf "%.3f", n / 1e9 / s * 100 }')"
+        sleep 0.5
     done
     printf '%s\n' "${RATIOS[@]}" | sort -n | awk '{ v[NR] = $1 } END {
         printf "ratio, Tavrin / bare mover, CPU per move: %s to %s (median %s); target <= 1.10\n", v[1], v[NR], v[int((NR + 1) / 2)] }'
     echo "Both move the pointer every 200 ms; CPU from the scheduler's per-thread accounting,"
-    echo "moves as a second X client sees them. load: the 1-minute load average at each round's start."
+    echo "moves as a second X client sees them; switches: the context switches of all the"
+    echo "program's threads. load: the 1-minute load average at each round's start."
     exit 0
 fi
 
