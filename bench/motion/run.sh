@@ -227,12 +227,8 @@ if [[ $LIKE_FOR_LIKE == on ]]; then
         # time and meet the same machine.
         MAIN_DISPLAY="$DISPLAY_NAME"
         DISPLAY_NAME=""
-        SAVED_WORK="$WORK" SAVED_PIDS=("${PIDS_TO_END[@]}")
         start_private_x_session
         BARE_DISPLAY="$DISPLAY_NAME"
-        rm -rf "$WORK"
-        WORK="$SAVED_WORK" PIDS_TO_END=("${PIDS_TO_END[@]}" "${SAVED_PIDS[@]}")
-        trap end_private_x_session EXIT
         DISPLAY_NAME="$MAIN_DISPLAY"
         export DISPLAY="$MAIN_DISPLAY"
         echo "Like for like, together: Tavrin on $MAIN_DISPLAY, the bare mover on $BARE_DISPLAY;" \
