@@ -248,6 +248,10 @@ int main(int argc, char** argv) {
     // A Wayland session whose compositor offers nothing this program can use.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    // Run in a folder of its own: whatever the window, the fake portal or a
+    // tool looking on writes into the working folder stays out of the checkout.
+    QTemporaryDir workDir;
+    QDir::setCurrent(workDir.path());
     qputenv("WAYLAND_DISPLAY", "tavrin-no-compositor");
     QApplication app(argc, argv);
     TestPortalRoute test;
