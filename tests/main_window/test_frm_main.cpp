@@ -1,5 +1,6 @@
 // The main window under the offscreen platform, with a real store file in a
 // private config folder and fakes only behind the pointer and browser ports.
+#include "FakeBrowser.h"
 #include "FakeMotionPorts.h"
 #include "StoredSettings.h"
 #include "main_window/frmMain.h"
@@ -13,11 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-class NoBrowsers : public BrowserFactory {
-public:
-    std::unique_ptr<Browser> create() override { return nullptr; }
-};
 
 frmMain::Platform fakes() {
     frmMain::Platform p;

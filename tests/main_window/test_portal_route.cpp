@@ -4,6 +4,7 @@
 // compositor offers no virtual pointer (WAYLAND_DISPLAY names no socket) and
 // GNOME's interface is not on the bus. Runs under dbus-run-session, on the
 // offscreen platform, with a private config folder.
+#include "FakeBrowser.h"
 #include "FakePortalProcess.h"
 #include "PointerTurns.h"
 #include "StoredSettings.h"
@@ -18,11 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-class NoBrowsers final : public BrowserFactory {
-public:
-    std::unique_ptr<Browser> create() override { return nullptr; }
-};
 
 frmMain::Platform portalSession() {
     frmMain::Platform p;

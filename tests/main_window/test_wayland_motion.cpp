@@ -4,6 +4,7 @@
 //   sway   headless sway (TAVRIN_SWAY_WAYLAND)
 //   none   mutter's compositor but a session bus without mutter: no way in
 // scripts/test.sh starts the sessions (scripts/wayland-sessions.sh).
+#include "FakeBrowser.h"
 #include "PointerTurns.h"
 #include "main_window/frmMain.h"
 #include "platform/PointerDeviceChain.h"
@@ -30,11 +31,6 @@ namespace {
 QByteArray session() {
     return qgetenv("TAVRIN_TEST_SESSION");
 }
-
-class NoBrowsers final : public BrowserFactory {
-public:
-    std::unique_ptr<Browser> create() override { return nullptr; }
-};
 
 frmMain::Platform realPointer() {
     frmMain::Platform p;
