@@ -10,8 +10,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QSlider>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
+#include <array>
 
 namespace {
 
@@ -275,7 +277,7 @@ private slots:
         QCOMPARE(w.ui().cbStart->toolTip(), QStringLiteral("Stop moving"));
         QVERIFY(!w.timerButton()->isEnabled());
         QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/los.html")));
-        QVERIFY(w.ui().wbMain->text().contains(QStringLiteral("Tavrin is moving")));
+        QVERIFY(w.ui().wbMain->text().contains(QStringLiteral("Tavrin is running")));
         // Nothing is stored, so the size is the screen's in device pixels:
         // the test's screen is 1366 x 768 at twice the density.
         QCOMPARE(QSize(w.state().ScreenWidth, w.state().ScreenHeight), QSize(2732, 1536));
@@ -411,6 +413,82 @@ private slots:
             target = arrows->downButton();
         moveOver(target);
         QCOMPARE(w.ui().lblTop->text(), hint);
+    }
+
+    // The local pages say only what holds in every state the window shows
+    // them in: they name no caption the Start/Stop button does not show, and
+    // where the pointer cannot be moved they do not say it moves.
+    void pagesAgreeWithTheWindow_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("idle") << "idle"
+                              << "start.html";
+        QTest::newRow("running") << "running"
+                                 << "los.html";
+        QTest::newRow("running, pointer cannot be moved") << "stuck"
+                                                          << "los.html";
+        QTest::newRow("schedule, work phase") << "work"
+                                              << "start.html";
+        QTest::newRow("schedule, pause phase") << "pause"
+                                               << "los.html";
+    }
+    void pagesAgreeWithTheWindow() {
+        QFETCH(QString, state);
+        QFETCH(QString, page);
+        frmMain::Platform platform = fakes();
+        if (state == "stuck")
+            static_cast<FakeCursor*>(platform.cursor.get())->reachable = false;
+        std::int64_t now = 0;
+        platform.tickClock = [&now] { return now; };
+        frmMain w(std::move(platform));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (state == "running" || state == "stuck") {
+            w.cbStart_Click();
+        } else if (state == "work" || state == "pause") {
+            QTimer::singleShot(0, &w, [&w] {
+                if (auto* ok = w.findChild<QPushButton*>(QStringLiteral("OKButton")))
+                    ok->click();
+            });
+            w.SetUpTimer();
+            QVERIFY(w.scheduleTimer().isActive());
+            if (state == "pause") {
+                // Run the three timers on the hand clock until the work
+                // phase is over.
+                const std::array<CoalescingTickTimer*, 3> timers{&w.moverTimer(), &w.browseTimer(),
+                                                                 &w.scheduleTimer()};
+                for (int wakes = 0; w.state().WorkPhase && wakes < 10000; ++wakes) {
+                    CoalescingTickTimer* next = nullptr;
+                    for (CoalescingTickTimer* t : timers)
+                        if (t->nextWakeAt() >= 0 && (!next || t->nextWakeAt() < next->nextWakeAt()))
+                            next = t;
+                    QVERIFY(next);
+                    now = next->nextWakeAt();
+                    next->wake();
+                }
+                QVERIFY(!w.state().WorkPhase);
+            }
+        }
+        QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/") + page));
+        QTextDocument shown;
+        shown.setHtml(w.ui().wbMain->text());
+        const QString text = shown.toPlainText();
+        QVERIFY(!text.isEmpty());
+        const QString caption = w.ui().cbStart->text();
+        for (const QString other : {"Start", "Stop"})
+            if (other != caption)
+                QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(other))),
+                         qPrintable(QStringLiteral("the button reads %1, the page says: %2")
+                                        .arg(caption, text)));
+        if (state == "stuck") {
+            QCOMPARE(w.ui().lblTop->text(),
+                     QStringLiteral("No X11 display: the cursor stays put."));
+            const QString title = text.section(QLatin1Char('\n'), 0, 0);
+            QVERIFY2(!title.contains(QStringLiteral("moving")) &&
+                         !text.contains(QStringLiteral("The cursor turns")),
+                     qPrintable(text));
+        }
+        w.cbStart_Click();
     }
 
     void hintRulesInSequence() {
