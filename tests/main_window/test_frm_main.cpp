@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
@@ -413,6 +414,41 @@ private slots:
             target = arrows->downButton();
         moveOver(target);
         QCOMPARE(w.ui().lblTop->text(), hint);
+    }
+
+    // The slider's handle lies whole inside the window, at both ends of its
+    // range: nothing of it is cut off by the window's edge.
+    void sliderHandleInsideTheWindow() {
+        frmMain w(fakes());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSlider* slider = w.ui().slRandomize;
+        for (const int value : {slider->minimum(), slider->maximum()}) {
+            slider->setValue(value);
+            QStyleOptionSlider option;
+            option.initFrom(slider);
+            option.orientation = slider->orientation();
+            option.minimum = slider->minimum();
+            option.maximum = slider->maximum();
+            option.sliderPosition = option.sliderValue = slider->value();
+            option.subControls = QStyle::SC_All;
+            const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                                 QStyle::SC_SliderHandle, slider);
+            const QRect inWindow(slider->mapTo(&w, handle.topLeft()), handle.size());
+            QVERIFY2(slider->rect().contains(handle) && w.rect().contains(inWindow),
+                     qPrintable(QStringLiteral("handle at %1,%2 %3x%4 in a slider of %5x%6 at "
+                                               "%7,%8, window %9x%10")
+                                    .arg(inWindow.x())
+                                    .arg(inWindow.y())
+                                    .arg(handle.width())
+                                    .arg(handle.height())
+                                    .arg(slider->width())
+                                    .arg(slider->height())
+                                    .arg(slider->x())
+                                    .arg(slider->y())
+                                    .arg(w.width())
+                                    .arg(w.height())));
+        }
     }
 
     // The local pages say only what holds in every state the window shows
