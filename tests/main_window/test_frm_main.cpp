@@ -7,6 +7,7 @@
 #include "store/CWinReestr.h"
 #include "ui_frmMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QSlider>
@@ -449,6 +450,67 @@ private slots:
                                     .arg(w.width())
                                     .arg(w.height())));
         }
+    }
+
+    // A screen reader names every control the user can reach, and describes
+    // the fields, the slider and the toolbar buttons with the hint the hint
+    // line gives them (the buttons with their tool tips).
+    void everyControlHasAnAccessibleName() {
+        frmMain w(fakes());
+        w.show();
+        QList<QWidget*> controls;
+        for (QWidget* c : w.findChildren<QWidget*>())
+            if (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                qobject_cast<QAbstractSlider*>(c))
+                controls << c;
+        QVERIFY(controls.size() >= 13); // 3 fields, 6 arrows, slider, 2 buttons, 2 tools
+        for (QWidget* c : controls) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+            QVERIFY(a);
+            QVERIFY2(!a->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(c->objectName() + QStringLiteral(" (") +
+                                c->metaObject()->className() + QStringLiteral(") has no name")));
+        }
+    }
+    void accessibleTexts_data() {
+        QTest::addColumn<QString>("control"); // an object name, or a toolbar key
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("describedByHint"); // else by its tool tip
+        QTest::newRow("delay") << "edDelay"
+                               << "Time delay" << true;
+        QTest::newRow("speed") << "edSpeed"
+                               << "Mouse speed" << true;
+        QTest::newRow("browse") << "edBrowseTime"
+                                << "Browse time" << true;
+        QTest::newRow("slider") << "slRandomize"
+                                << "Randomize" << true;
+        QTest::newRow("timer button") << "Timer"
+                                      << "Start timer" << true;
+        QTest::newRow("sites button") << "Sites"
+                                      << "Edit sites" << true;
+        QTest::newRow("start") << "cbStart"
+                               << "Start" << false;
+        QTest::newRow("minimize") << "cbMinimize"
+                                  << "Minimize" << false;
+    }
+    void accessibleTexts() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(bool, describedByHint);
+        frmMain w(fakes());
+        w.show();
+        QWidget* target = w.findChild<QWidget*>(control);
+        if (!target)
+            for (QAction* action : {w.timerButton(), w.sitesButton()})
+                if (action->objectName() == control)
+                    target = w.ui().tbToolbar->widgetForAction(action);
+        QVERIFY(target);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(target);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), name);
+        moveOver(target);
+        QCOMPARE(a->text(QAccessible::Description),
+                 describedByHint ? w.ui().lblTop->text() : target->toolTip());
     }
 
     // The local pages say only what holds in every state the window shows
