@@ -32,8 +32,19 @@ start_x_session() {
 }
 
 # start_virtual_display: for a caller without a display, a virtual X session
-# on a free display number, stopped when the calling shell exits.
+# on a free display number, stopped when the calling shell exits (through the
+# run's clean-up where scripts/run-context.sh is sourced, else an EXIT trap).
 start_virtual_display() {
     start_x_session "$(free_x_display "${TAVRIN_XVFB_DISPLAY:-97}")"
-    trap 'kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
+    if declare -F at_exit >/dev/null; then
+        at_exit stop_virtual_display
+    else
+        trap 'kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
+    fi
+}
+
+stop_virtual_display() {
+    kill "$WM_PID" "$XVFB_PID" 2>/dev/null
+    wait "$WM_PID" "$XVFB_PID" 2>/dev/null
+    return 0
 }
