@@ -1,4 +1,5 @@
 #include "AppInfo.h"
+#include "main_window/SessionEnd.h"
 #include "main_window/frmMain.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QString::fromUtf8(AppInfo::Organisation));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppInfo::DesktopId));
     frmMain window;
+    SessionEnd sessionEnd(window);
     window.show();
     return app.exec();
 }
