@@ -89,6 +89,7 @@ private slots:
 
     void endSignalSavesAndEndsTheBrowser() {
         QFETCH(int, signal);
+        server_.paths.clear();
         QTemporaryDir home;
         QVERIFY(home.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
