@@ -2,8 +2,8 @@
 
 #include "platform/chromium/ChromiumReaper.h"
 #include "platform/chromium/DevToolsPipe.h"
-#include "platform/chromium/ScratchProfile.h"
 #include "platform/chromium/SwayWindows.h"
+#include "platform/profile/ScratchProfile.h"
 #include "platform/x11/X11ClientWindows.h"
 
 #include <QSocketNotifier>
