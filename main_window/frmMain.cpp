@@ -271,6 +271,9 @@ void frmMain::pointerHint() {
     case PointerDevicePort::Refusal::Lost:
         setHint(loadString(Str::HintPointerLost));
         return;
+    case PointerDevicePort::Refusal::Silent:
+        setHint(loadString(Str::HintPointerSilent));
+        return;
     }
 }
 
