@@ -16,6 +16,7 @@ class DevToolsPipe;
 class QSocketNotifier;
 class ScratchProfile;
 class SwayWindows;
+class X11ClientWindows;
 
 // The external browser: a Chromium-family browser driven over its DevTools
 // pipe. Every call returns at once; the browser's answers come through the
@@ -47,6 +48,10 @@ public:
     // Hides and shows the window through sway's IPC socket at `socketPath`
     // rather than by asking the browser to minimize and restore it.
     void hideAndShowThroughSway(const QString& socketPath);
+    // Ends the browser once the window manager of the X server at $DISPLAY
+    // manages no window of it any more, as if it had quit: a window destroyed
+    // from outside leaves the browser running with no window at all.
+    void endWhenWindowsGone();
     // Whether a page of the browser is attached and takes commands.
     bool isAttached() const { return phase_ == Phase::Attached; }
     // Asks the browser for its window's state ("normal", "minimized",
@@ -87,6 +92,7 @@ private:
     QSocketNotifier* processExit_ = nullptr;
     DevToolsPipe* pipe_ = nullptr;
     SwayWindows* swayWindows_ = nullptr; // while hidden and shown by sway
+    X11ClientWindows* x11Windows_ = nullptr;
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
     bool visibilitySet_ = false; // a show or hide has gone out
