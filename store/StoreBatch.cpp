@@ -59,6 +59,7 @@ StoreBatch::Outcome StoreBatch::write(QDeadlineTimer deadline) {
     case StoreFile::Result::ReadOnly:
         return Outcome::NotSaved;
     case StoreFile::Result::NotAFile:
+    case StoreFile::Result::TooLarge:
     case StoreFile::Result::Busy:
     case StoreFile::Result::Failed:
         break;

@@ -107,6 +107,10 @@ Raw readRegular(const Target& target, QByteArray& bytes) {
     if (fd < 0)
         return Raw::Unreadable;
     const qint64 limit = StoreFile::kMaxSize + 1;
+    if (st.st_size >= limit) {
+        ::close(fd);
+        return Raw::TooLarge;
+    }
     // Sized to the file, not to the limit: a buffer of the limit would ask
     // for 16 MiB each time.
     bytes.resize(qBound<qint64>(64, qint64(st.st_size) + 1, limit));
@@ -275,28 +279,6 @@ private:
     bool m_busy = false;
 };
 
-// Copies a file too large to hold in memory, byte for byte.
-bool copyInto(NewFile& out, const Target& from) {
-    struct stat st {};
-    const int fd = openRegular(from.path, st);
-    if (fd < 0)
-        return false;
-    char buffer[64 * 1024];
-    bool ok = true;
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = out.write(buffer, n);
-    }
-    ::close(fd);
-    return ok;
-}
-
 QString copyPath(const QString& file, const QString& tag) {
     const QString stem =
         file + u'.' + tag + u'-' +
@@ -309,18 +291,28 @@ QString copyPath(const QString& file, const QString& tag) {
 
 } // namespace
 
-std::optional<RegDocument> StoreFile::read() const {
+std::optional<RegDocument> StoreFile::read(QString* problem) const {
     if (m_path.isEmpty())
         return RegDocument();
+    const Target target = resolve(QFile::encodeName(m_path));
     QByteArray bytes;
-    switch (readRegular(resolve(QFile::encodeName(m_path)), bytes)) {
-    case Raw::Unreadable:
-        return std::nullopt;
+    switch (readRegular(target, bytes)) {
+    case Raw::Missing:
+        return RegDocument();
     case Raw::Read:
         return RegDocument::parse(bytes);
-    default:
-        return RegDocument();
+    case Raw::TooLarge:
+        if (problem)
+            *problem = QStringLiteral("it is larger than %1 MiB").arg(kMaxSize >> 20);
+        return std::nullopt;
+    case Raw::Unreadable:
+        break;
     }
+    if (problem) {
+        *problem = target.kind == Target::Regular ? QStringLiteral("it cannot be read")
+                                                  : QStringLiteral("it is not a regular file");
+    }
+    return std::nullopt;
 }
 
 QString StoreFile::keepCopy(const QString& tag, const QByteArray& bytes) const {
@@ -358,8 +350,11 @@ StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& c
     const Raw raw = readRegular(target, bytes);
     if (raw == Raw::Unreadable)
         return Result::Failed;
+    // A file that cannot be read whole is never replaced by the part read.
+    if (raw == Raw::TooLarge)
+        return Result::TooLarge;
     RegDocument doc = raw == Raw::Read ? RegDocument::parse(bytes) : RegDocument();
-    const bool damaged = raw == Raw::TooLarge || doc.damagedLines() > 0;
+    const bool damaged = doc.damagedLines() > 0;
     const bool rewriteDiffers = damaged || doc.serialize() != bytes;
 
     const Change asked = change(doc);
@@ -386,13 +381,8 @@ StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& c
     if (rewriteDiffers || asked == Change::WriteKeepingCopy) {
         const QString tag = damaged || asked == Change::WriteKeepingCopy ? QStringLiteral("damaged")
                                                                          : QStringLiteral("edited");
-        if (raw == Raw::TooLarge) {
-            NewFile copy(QFile::encodeName(copyPath(m_path, tag)));
-            if (!copyInto(copy, target) || !copy.finish() || !copy.commit())
-                return Result::Failed;
-        } else if (keepCopy(tag, bytes).isEmpty()) {
+        if (keepCopy(tag, bytes).isEmpty())
             return Result::Failed;
-        }
     }
     return out.commit() ? Result::Written : Result::Failed;
 }

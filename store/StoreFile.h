@@ -32,13 +32,18 @@ public:
         Refused,   // the change failed
         ReadOnly,  // the file's owner may not write it: it is left as it is
         NotAFile,  // something other than a regular file is at the path
+        TooLarge,  // the file is larger than the store reads: it is left as it is
         Busy,      // another writer held the lock until the deadline
         Failed,    // the folder, the old file or the new one could not be made,
                    // read or written (a full disk among others)
     };
 
-    // A settings file is tiny; anything larger is not ours and is not read.
-    static constexpr qint64 kMaxSize = 16 * 1024 * 1024;
+    // The text form sets no limit to a value's length, and a person may keep
+    // large values of their own in the file; the limit only keeps a file from
+    // taking more memory than a desktop has to spare (read, parsed and
+    // rewritten, it is held about three times). A larger file is neither read
+    // nor replaced.
+    static constexpr qint64 kMaxSize = qint64(1) << 30;
     // How long a single write waits, at most, for other writers.
     static constexpr int kLockWaitMs = 10000;
     // A writer holds the lock for milliseconds and replaces the file. A lock
@@ -51,8 +56,9 @@ public:
     const QString& path() const { return m_path; }
 
     // The document; empty when there is no file (or no path). Nothing when
-    // the file exists but cannot be read or is not a regular file.
-    std::optional<RegDocument> read() const;
+    // the file exists but cannot be read whole or is not a regular file; then
+    // `problem`, if given, says why.
+    std::optional<RegDocument> read(QString* problem = nullptr) const;
 
     // Applies `change` under the lock, waiting for it until `lockDeadline` at
     // most, and no longer than kStuckLockMs while the file does not change.

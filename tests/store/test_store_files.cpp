@@ -3,6 +3,8 @@
 #include "store/CWinReestr.h"
 #include "store/RegDocument.h"
 #include "store/StoreBatch.h"
+#include "store/StoreFile.h"
+#include "store/StoreStartUp.h"
 
 #include <QtTest>
 #include <atomic>
@@ -387,6 +389,37 @@ private slots:
         holder.kill();
         holder.waitForFinished();
         QCOMPARE(value, QString("2"));
+    }
+
+    // A file larger than the store reads (sparse here, so it costs no disk)
+    // is neither read nor replaced, and the start-up says so once; the
+    // values of a close are kept beside it.
+    void fileBeyondTheSizeLimitIsLeftAlone() {
+        QVERIFY(QDir().mkpath(QFileInfo(m_userFile).absolutePath()));
+        const QByteArray head = "[Software\\Kelboro\\Tavrin\\Settings]\n\"Speed\"=\"7\"\n";
+        writeAll(m_userFile, head);
+        QVERIFY(::truncate(QFile::encodeName(m_userFile).constData(), StoreFile::kMaxSize + 1) ==
+                0);
+        const auto stamp = lstatOf(m_userFile).st_mtim;
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("settings in .*user.reg are not read.*larger"));
+        QString speed = "<untouched>";
+        QVERIFY(!openUserStore().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(speed, QString());
+        QVERIFY(!CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "8"));
+        StoreBatch batch(HKCU, kSettings);
+        batch.setValue("Speed", "9");
+        QCOMPARE(batch.write(QDeadlineTimer(200)), StoreBatch::Outcome::KeptUnsaved);
+
+        const struct stat after = lstatOf(m_userFile);
+        QCOMPARE(qint64(after.st_size), StoreFile::kMaxSize + 1);
+        QCOMPARE(after.st_mtim.tv_sec, stamp.tv_sec);
+        QCOMPARE(after.st_mtim.tv_nsec, stamp.tv_nsec);
+        QFile file(m_userFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(head.size()), head);
+        QCOMPARE(filesBeside(m_userFile, "user.reg.damaged-"), QStringList());
     }
 
     // A named pipe at a store file is never opened, so nothing waits for a
