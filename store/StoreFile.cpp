@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,6 +18,34 @@
 namespace {
 
 constexpr mode_t kOwnerOnly = 0600;
+
+// A file being written is named <file>.new-XXXXXX (six letters or digits)
+// until it takes the file's place; earlier versions named it <file>.XXXXXX.
+constexpr char kNewFileInfix[] = ".new-";
+
+bool isNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Six random letters or digits, as mkstemp makes them.
+bool isRandomPart(QByteArrayView part) {
+    return part.size() == 6 && std::all_of(part.begin(), part.end(), isNameChar);
+}
+
+// An earlier version's new file: <file>. and a random part. A name a person
+// would choose (a word in lower case, capitalised or in capitals, such as
+// "backup") is not taken for one; a random part nearly always mixes digits
+// or cases otherwise.
+bool isEarlierNewFilePart(QByteArrayView part) {
+    if (!isRandomPart(part))
+        return false;
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const bool allLower = std::all_of(part.begin(), part.end(), lower);
+    const bool allUpper = std::all_of(part.begin(), part.end(), upper);
+    const bool capitalised = upper(part[0]) && std::all_of(part.begin() + 1, part.end(), lower);
+    return !allLower && !allUpper && !capitalised;
+}
 
 // The kinds of copy kept beside a store file; none is made twice.
 const QStringList kCopyTags = {QStringLiteral("damaged"), QStringLiteral("edited"),
@@ -147,7 +176,7 @@ Raw readRegular(const Target& target, QByteArray& bytes) {
 class NewFile {
 public:
     explicit NewFile(const QByteArray& target) : m_target(target) {
-        m_temp = target + ".XXXXXX";
+        m_temp = target + kNewFileInfix + "XXXXXX";
         m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
         m_created = m_fd >= 0;
         m_ok = m_created && ::fchmod(m_fd, kOwnerOnly) == 0;
@@ -289,6 +318,31 @@ QString copyPath(const QString& file, const QString& tag) {
     return target;
 }
 
+// Removes the new files that writers killed in the middle of a write left
+// beside `target`. Called with the lock held, so no writer is making one
+// now; only regular files of this user with the owner-only mode that new
+// files get are taken.
+void removeUnfinishedNewFiles(const QByteArray& target) {
+    const QByteArray folder = folderOf(target);
+    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
+    const QByteArray current = base + kNewFileInfix;
+    const QByteArray earlier = base + '.';
+    const QDir dir(QFile::decodeName(folder));
+    for (const QString& entry : dir.entryList({QFile::decodeName(earlier) + u'*'},
+                                              QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray name = QFile::encodeName(entry);
+        const bool ours = (name.startsWith(current) && isRandomPart(name.sliced(current.size()))) ||
+                          isEarlierNewFilePart(name.sliced(earlier.size()));
+        if (!ours)
+            continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid() && (st.st_mode & 07777) == kOwnerOnly)
+            ::unlink(path.constData());
+    }
+}
+
 } // namespace
 
 std::optional<RegDocument> StoreFile::read(QString* problem) const {
@@ -337,6 +391,16 @@ QString StoreFile::keepCopy(const QString& tag, const QByteArray& bytes) const {
 
 StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& change,
                                     QDeadlineTimer lockDeadline) const {
+    return update(change, lockDeadline, false);
+}
+
+StoreFile::Result StoreFile::updateAtStart(const std::function<Change(RegDocument&)>& change,
+                                           QDeadlineTimer lockDeadline) const {
+    return update(change, lockDeadline, true);
+}
+
+StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& change,
+                                    QDeadlineTimer lockDeadline, bool tidy) const {
     if (m_path.isEmpty() || !makePrivateFolders(QFileInfo(m_path).absolutePath()))
         return Result::Failed;
     const WriteLock lock(m_path + QStringLiteral(".lock"), QFile::encodeName(m_path), lockDeadline);
@@ -346,6 +410,8 @@ StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& c
     const Target target = resolve(QFile::encodeName(m_path));
     if (target.kind == Target::Other)
         return Result::NotAFile;
+    if (tidy)
+        removeUnfinishedNewFiles(target.path);
     QByteArray bytes;
     const Raw raw = readRegular(target, bytes);
     if (raw == Raw::Unreadable)

@@ -69,11 +69,20 @@ public:
     Result update(const std::function<Change(RegDocument&)>& change,
                   QDeadlineTimer lockDeadline = QDeadlineTimer(kLockWaitMs)) const;
 
+    // update() for the first write of a run: first removes, under the lock,
+    // the unfinished new files that writers killed in the middle of a write
+    // left beside the file.
+    Result updateAtStart(const std::function<Change(RegDocument&)>& change,
+                         QDeadlineTimer lockDeadline = QDeadlineTimer(kLockWaitMs)) const;
+
     // Keeps `bytes` beside the store file as <file>.<tag>-<time>, owner-only,
     // unless a copy beside it already holds exactly these bytes. The path of
     // the copy, or "" when it could not be written.
     QString keepCopy(const QString& tag, const QByteArray& bytes) const;
 
 private:
+    Result update(const std::function<Change(RegDocument&)>& change, QDeadlineTimer lockDeadline,
+                  bool tidy) const;
+
     QString m_path;
 };

@@ -2,7 +2,11 @@
 
 #include "store/StoreSnapshot.h"
 
-// The store's part of a start of the program, for the current user's file:
-// reads it once, for all the values the start-up reads. A file that cannot
-// be read whole is left as it is, and said so on standard error.
+// The store's part of a start of the program, for the current user's file.
+// Under the lock, it removes the unfinished new files that writers killed in
+// the middle of a write left beside it; then it reads the file once, for all
+// the values the start-up reads. When the file cannot be read whole, or the
+// settings cannot be saved (no folder for them, a folder or file that cannot
+// be written), it says so once on standard error; a file that cannot be read
+// whole is left as it is.
 StoreSnapshot openUserStore();

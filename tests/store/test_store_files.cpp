@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <atomic>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -713,6 +714,102 @@ private slots:
             QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "After", QString::number(round)));
         }
         QCOMPARE(get(HKCU, kSettings, "After"), QString("5"));
+        // What a killed writer left unfinished goes at the next start.
+        openUserStore();
+        QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
+    }
+
+    // The new files that killed writers left are removed at start, under the
+    // lock; files of look-alike names that are not ours stay.
+    void unfinishedNewFilesAreRemovedAtStart_data() {
+        QTest::addColumn<bool>("lockHeld");
+        QTest::newRow("lock free") << false;
+        QTest::newRow("another writer holds the lock") << true;
+    }
+    void unfinishedNewFilesAreRemovedAtStart() {
+        QFETCH(bool, lockHeld);
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        const QDir dir = QFileInfo(m_userFile).dir();
+        const QStringList unfinished = {"user.reg.new-Ab12Cd", "user.reg.q7XzP2",
+                                        "user.reg.aaaa0a"};
+        const QStringList others = {"user.reg.backup", "user.reg.Backup", "user.reg.BACKUP",
+                                    "user.reg.new-Ab12Cde", "user.reg.x7Yz9a"};
+        for (const QString& name : unfinished + others) {
+            writeAll(dir.filePath(name), "[K]\n\"v\"=\"1\"\n");
+            QVERIFY(QFile::setPermissions(dir.filePath(name),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        // Not owner-only, as a new file is: a person's.
+        QVERIFY(QFile::setPermissions(dir.filePath("user.reg.x7Yz9a"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        // A link is never ours, nor is what it points to.
+        writeAll(m_dir->filePath("elsewhere"), "mine");
+        QVERIFY(QFile::link(m_dir->filePath("elsewhere"), dir.filePath("user.reg.new-Zz99Aa")));
+
+        std::optional<HeldStoreLock> lock;
+        if (lockHeld) {
+            lock.emplace(m_userFile);
+            QVERIFY(lock->held());
+        }
+        QString speed;
+        QVERIFY(openUserStore().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(speed, QString("5"));
+        QStringList expected =
+            QStringList({"user.reg", "user.reg.lock", "user.reg.new-Zz99Aa"}) + others;
+        if (lockHeld)
+            expected += unfinished;
+        expected.sort();
+        QStringList left = filesBeside(m_userFile, "user.reg");
+        left.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(readAll(m_dir->filePath("elsewhere")), QByteArray("mine"));
+    }
+
+    // With no folder for the settings, or one that cannot be made, nothing is
+    // written anywhere else, and the start says so once.
+    void noPlaceForTheSettingsIsSaidOnce_data() {
+        QTest::addColumn<QByteArray>("home");
+        QTest::newRow("HOME unset") << QByteArray();
+        QTest::newRow("HOME empty") << QByteArray("");
+        QTest::newRow("HOME relative") << QByteArray("somewhere");
+        QTest::newRow("HOME a file") << QByteArray("<file>");
+    }
+    void noPlaceForTheSettingsIsSaidOnce() {
+        QFETCH(QByteArray, home);
+        const QByteArray savedHome = qgetenv("HOME");
+        const bool hadRootConfig = QFileInfo::exists("/.config/Kelboro");
+        qunsetenv("XDG_CONFIG_HOME");
+        if (home == "<file>") {
+            home = QFile::encodeName(m_dir->filePath("home-file"));
+            writeAll(QFile::decodeName(home), "not a folder");
+        }
+        if (home.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", home);
+
+        static QStringList said;
+        said.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+        const StoreSnapshot start = openUserStore();
+        QVERIFY(!CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "6"));
+        for (int close = 0; close < 2; ++close) {
+            StoreBatch batch(HKCU, kSettings);
+            batch.setValue("Speed", "7");
+            batch.setValue("Sites", "3/abc");
+            QCOMPARE(batch.write(QDeadlineTimer(200)), StoreBatch::Outcome::NotSaved);
+        }
+        qInstallMessageHandler(previous);
+        qputenv("HOME", savedHome);
+
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].contains("cannot be saved"), qPrintable(said[0]));
+        QString speed;
+        QVERIFY(!start.GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(QFileInfo::exists("/.config/Kelboro"), hadRootConfig);
+        QVERIFY(!QFileInfo::exists("somewhere"));
     }
 };
 
