@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <tuple>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -234,51 +234,123 @@ private:
     bool m_committed = false;
 };
 
-// Tells whether a file was replaced or changed since it was last looked at.
-class ChangeWatch {
+// What shows that the holder of the lock is still at work: the store file or
+// a new file beside it changed, or the process that holds the lock used the
+// processor or waits for the disk. A writer of a large file reads, parses
+// and writes for a while before the file changes; a stopped or hung holder
+// shows none of this.
+class WriterProgress {
 public:
-    explicit ChangeWatch(const QByteArray& path) : m_path(path) { changed(); }
-
-    bool changed() {
+    WriterProgress(int lockFd, const QByteArray& storeFile) : m_storeFile(storeFile) {
         struct stat st {};
-        const bool exists = ::stat(m_path.constData(), &st) == 0;
-        const auto now =
-            std::make_tuple(exists, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec,
-                            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-        const bool differs = now != m_last;
+        if (::fstat(lockFd, &st) == 0) {
+            m_lockId = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                       QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                       QByteArray::number(quint64(st.st_ino));
+        }
+        advanced();
+    }
+
+    // True when anything moved since the last call.
+    bool advanced() {
+        QByteArray now = fileState(m_storeFile);
+        const QByteArray folder = folderOf(m_storeFile);
+        const QByteArray prefix = m_storeFile.mid(m_storeFile.lastIndexOf('/') + 1) + kNewFileInfix;
+        const QDir dir(QFile::decodeName(folder));
+        for (const QString& name :
+             dir.entryList({QFile::decodeName(prefix) + u'*'}, QDir::Files | QDir::Hidden)) {
+            now += QFile::encodeName(name) + fileState(folder + '/' + QFile::encodeName(name));
+        }
+        bool waitsForDisk = false;
+        now += holderState(waitsForDisk);
+        const bool moved = now != m_last || waitsForDisk;
         m_last = now;
-        return differs;
+        return moved;
     }
 
 private:
-    QByteArray m_path;
-    std::tuple<bool, dev_t, ino_t, off_t, time_t, long, time_t, long> m_last{};
+    static QByteArray fileState(const QByteArray& path) {
+        struct stat st {};
+        if (::stat(path.constData(), &st) != 0)
+            return "-;";
+        return QByteArray::number(quint64(st.st_ino)) + ',' +
+               QByteArray::number(qint64(st.st_size)) + ',' +
+               QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+               QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ',' +
+               QByteArray::number(qint64(st.st_ctim.tv_nsec)) + ';';
+    }
+
+    // The process holding the lock, from the kernel's list of locks.
+    qint64 holderPid() const {
+        if (m_lockId.isEmpty())
+            return -1;
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return -1;
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; waiters show "->".
+        for (const QByteArray& line : locks.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 6 && f[1] == "FLOCK" && f[5] == m_lockId)
+                return f[4].toLongLong();
+        }
+        return -1;
+    }
+
+    // The holder and the processor time it used so far.
+    QByteArray holderState(bool& waitsForDisk) const {
+        const qint64 pid = holderPid();
+        if (pid <= 0)
+            return "?";
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return "?";
+        const QByteArray text = stat.readAll();
+        // Fields after the name: state, ..., utime (12th), stime (13th).
+        const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (f.size() < 13)
+            return "?";
+        waitsForDisk = f[0] == "D";
+        return QByteArray::number(pid) + ':' + f[11] + ':' + f[12];
+    }
+
+    QByteArray m_storeFile;
+    QByteArray m_lockId;
+    QByteArray m_last;
 };
 
 // An exclusive lock on a file beside the store file, held while this object
 // lives. The kernel drops the lock when its holder dies, so a writer killed
 // at any moment never leaves a lock that stops the next one.
 //
-// Waiting ends at the deadline, and earlier when the lock stays held while
-// the store file does not change for StoreFile::kStuckLockMs: a writer
-// replaces the file within milliseconds, so such a holder is stuck. Other
-// writers that keep writing are waited for, up to the deadline.
+// Waiting ends at the deadline, and earlier when the holder shows no
+// progress (see WriterProgress) for StoreFile::kStuckLockMs: such a holder is
+// stuck. Writers that keep working are waited for, up to the deadline.
 class WriteLock {
+    static constexpr int kLookEveryMs = 50;
+
 public:
     WriteLock(const QString& path, const QByteArray& storeFile, QDeadlineTimer deadline) {
         m_fd = ::open(QFile::encodeName(path).constData(),
                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOwnerOnly);
         if (m_fd < 0)
             return;
-        ChangeWatch watch(storeFile);
+        std::optional<WriterProgress> progress;
         QDeadlineTimer stuck(StoreFile::kStuckLockMs);
+        QDeadlineTimer nextLook(0);
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
                 release();
                 return;
             }
-            if (watch.changed())
-                stuck.setRemainingTime(StoreFile::kStuckLockMs);
+            // Looked at now and then: the look reads the kernel's locks.
+            if (!progress) {
+                progress.emplace(m_fd, storeFile);
+                nextLook.setRemainingTime(kLookEveryMs);
+            } else if (nextLook.hasExpired()) {
+                if (progress->advanced())
+                    stuck.setRemainingTime(StoreFile::kStuckLockMs);
+                nextLook.setRemainingTime(kLookEveryMs);
+            }
             if (deadline.hasExpired() || stuck.hasExpired()) {
                 m_busy = true;
                 release();

@@ -46,9 +46,10 @@ public:
     static constexpr qint64 kMaxSize = qint64(1) << 30;
     // How long a single write waits, at most, for other writers.
     static constexpr int kLockWaitMs = 10000;
-    // A writer holds the lock for milliseconds and replaces the file. A lock
-    // held this long while the file stays as it was belongs to a stuck
-    // holder (a stopped process, a hung disk): waiting for it ends then.
+    // A lock held this long while its holder shows no progress (it uses no
+    // processor time, waits for no disk, and neither the file nor a new file
+    // beside it changes) belongs to a stuck holder (a stopped process):
+    // waiting for it ends then.
     static constexpr int kStuckLockMs = 1000;
 
     explicit StoreFile(QString path) : m_path(std::move(path)) {}

@@ -165,6 +165,17 @@ private slots:
             QVERIFY2(key->findValue(name), qPrintable(name));
             QCOMPARE(key->findValue(name)->data, text);
         }
+
+        // The next start, with the lock free, comes back with these values.
+        lock.release();
+        MainWindowState back = defaults();
+        const StoreSnapshot start = openUserStore();
+        Settings::LoadSettings(back, start);
+        LoadSiteList(back.SiteList, start);
+        QCOMPARE(back.DelayTicks, 25);
+        QCOMPARE(back.MouseSpeed, 3.0);
+        QCOMPARE(back.SiteList, s.SiteList);
+        QCOMPARE(dir.entryList({"user.reg.unsaved-*"}, QDir::Files), QStringList());
     }
 
     // The numbers go into the store in one form, whatever the user's locale,

@@ -597,14 +597,72 @@ private slots:
         QCOMPARE(batch.unsavedCopy(), copy);
         QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-").size(), 1);
 
+        // The next start takes them back.
         lock.release();
-        QVERIFY(QFile::remove(m_userFile));
-        QVERIFY(QFile::rename(copy, m_userFile));
+        openUserStore();
+        QVERIFY(!QFileInfo::exists(copy));
         QCOMPARE(get(HKCU, kSettings, "Speed"), QString("6"));
         QCOMPARE(get(HKCU, kSettings, "Sites"), QString("3/abc"));
         QCOMPARE(get(HKCU, "Other", "v"), QString("kept"));
         QCOMPARE(batch.write(QDeadlineTimer(200)), StoreBatch::Outcome::Saved);
         QVERIFY(batch.unsavedCopy().isEmpty());
+    }
+
+    // Closes under a held lock keep their values aside; the next start that
+    // can write takes the newest back and removes every copy, unless the
+    // store was written after them: that later write stands.
+    void keptValuesComeBackAtTheNextStart_data() {
+        QTest::addColumn<bool>("writtenAfter");
+        QTest::newRow("kept last") << false;
+        QTest::newRow("store written after") << true;
+    }
+    void keptValuesComeBackAtTheNextStart() {
+        QFETCH(bool, writtenAfter);
+        CWinReestr store;
+        QVERIFY(store.SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        QVERIFY(store.SetKeyValue(HKCU, "Other", "v", "kept"));
+        {
+            HeldStoreLock lock(m_userFile);
+            QVERIFY(lock.held());
+            for (const QString& speed : {"6", "7"}) {
+                StoreBatch batch(HKCU, kSettings);
+                batch.setValue("Speed", speed);
+                batch.setValue("Sites", "3/abc");
+                QCOMPARE(batch.write(QDeadlineTimer(100)), StoreBatch::Outcome::KeptUnsaved);
+                QTest::qWait(20);
+            }
+        }
+        QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-").size(), 2);
+        if (writtenAfter) {
+            QTest::qWait(20);
+            QVERIFY(store.SetKeyValue(HKCU, kSettings, "Speed", "8"));
+        }
+
+        QString speed;
+        QVERIFY(openUserStore().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        const QString expected = writtenAfter ? "8" : "7";
+        QCOMPARE(speed, expected);
+        QCOMPARE(get(HKCU, kSettings, "Speed"), expected);
+        QCOMPARE(get(HKCU, kSettings, "Sites", nullptr),
+                 writtenAfter ? QString() : QString("3/abc"));
+        QCOMPARE(get(HKCU, "Other", "v"), QString("kept"));
+        QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-"), QStringList());
+    }
+
+    // A writer that holds the lock for longer than a stuck one would, but
+    // keeps working (reading and writing a large file), is waited for.
+    void workingWriterIsWaitedFor() {
+        QProcess writer;
+        writer.start(STORE_WRITER, {"busy", "2500"});
+        QVERIFY(writer.waitForReadyRead(10000));
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("locked"));
+        StoreBatch batch(HKCU, kSettings);
+        batch.setValue("Speed", "6");
+        QCOMPARE(batch.write(QDeadlineTimer(10000)), StoreBatch::Outcome::Saved);
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(get(HKCU, kSettings, "Speed"), QString("6"));
+        QCOMPARE(get(HKCU, "Software\\Kelboro\\Tavrin\\Race", "busy"), QString("done"));
     }
 
     // A batch writes the very file that the same values written one by one
