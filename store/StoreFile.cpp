@@ -492,8 +492,10 @@ StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& c
     if (raw == Raw::TooLarge)
         return Result::TooLarge;
     RegDocument doc = raw == Raw::Read ? RegDocument::parse(bytes) : RegDocument();
-    const bool damaged = doc.damagedLines() > 0;
-    const bool rewriteDiffers = damaged || doc.serialize() != bytes;
+    // The document gives back what it read byte for byte, damage and hand
+    // edits included; only a file that names one key in several sections is
+    // written otherwise.
+    const bool rewriteDiffers = doc.serialize() != bytes;
 
     const Change asked = change(doc);
     switch (asked) {
@@ -517,8 +519,8 @@ StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& c
     // Nothing a person wrote is lost silently: a file the rewrite would not
     // reproduce is kept beside it first.
     if (rewriteDiffers || asked == Change::WriteKeepingCopy) {
-        const QString tag = damaged || asked == Change::WriteKeepingCopy ? QStringLiteral("damaged")
-                                                                         : QStringLiteral("edited");
+        const QString tag = asked == Change::WriteKeepingCopy ? QStringLiteral("damaged")
+                                                              : QStringLiteral("edited");
         if (keepCopy(tag, bytes).isEmpty())
             return Result::Failed;
     }

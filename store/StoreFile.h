@@ -62,9 +62,11 @@ public:
     std::optional<RegDocument> read(QString* problem = nullptr) const;
 
     // Applies `change` under the lock, waiting for it until `lockDeadline` at
-    // most, and no longer than kStuckLockMs while the file does not change.
-    // A file that the rewrite would not reproduce (damaged, foreign or edited
-    // by hand) is first kept beside it (keepCopy). The file is kept owner-only
+    // most, and no longer than kStuckLockMs while its holder shows no
+    // progress. What the change leaves alone is written back byte for byte,
+    // damaged lines and hand edits included; a file that the rewrite would
+    // not reproduce all the same (one key named in several sections) is
+    // first kept beside it (keepCopy). The file is kept owner-only
     // and its folders are created owner-only. A file whose owner may not
     // write it is read-only on purpose and is never replaced.
     Result update(const std::function<Change(RegDocument&)>& change,

@@ -320,35 +320,33 @@ private slots:
 
     // A damaged file is read as far as it can be, kept aside before the
     // rewrite, and the rewrite holds everything that could be read.
-    void damagedFileIsKeptAside_data() {
+    // A file with lines the store cannot read, names that are not UTF-8 or a
+    // layout of a person's own keeps every byte the program leaves alone when
+    // a value is written, and needs no copy beside it.
+    void handEditedBytesAreKept_data() {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("tag");
         QTest::newRow("junk lines")
-            << QByteArray("[K]\n\"old\"=\"1\"\ngarbage ]]] \"\n\"bad\"=\"x\n") << "damaged";
+            << QByteArray("[K]\n\"old\"=\"1\"\ngarbage ]]] \"\n\"bad\"=\"x\n");
         QTest::newRow("binary garbage")
-            << QByteArray("\x00\x01\xfe\n[K]\n\"old\"=\"1\"\n\xff\xff\x00\x80\x81", 18)
-            << "damaged";
-        QTest::newRow("hand edited")
-            << QByteArray("; my note\r\n[K]\r\n\"old\" = \"1\"\r\n") << "edited";
+            << QByteArray("\x00\x01\xfe\n[K]\n\"old\"=\"1\"\n\xff\xff\x00\x80\x81", 18);
+        QTest::newRow("hand edited") << QByteArray("; my note\r\n[K]\r\n\"old\" = \"1\"\r\n");
+        QTest::newRow("name not UTF-8") << QByteArray("[K]\n\"old\"=\"1\"\n\"caf\xe9\"=\"2\"\n");
+        QTest::newRow("raw quote in a token")
+            << QByteArray("[K]\n\"old\"=\"1\"\n\"Pointer Token\"=\"ab\"cd\"\n");
     }
-    void damagedFileIsKeptAside() {
+    void handEditedBytesAreKept() {
         QFETCH(QByteArray, text);
-        QFETCH(QString, tag);
         writeAll(m_userFile, text);
         QCOMPARE(get(HKCU, "K", "old"), QString("1"));
         QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", "2"));
-        const QStringList kept = filesBeside(m_userFile, "user.reg." + tag + "-");
-        QCOMPARE(kept.size(), 1);
-        const QString keptPath = QFileInfo(m_userFile).dir().filePath(kept[0]);
-        QCOMPARE(readAll(keptPath), text);
-        QCOMPARE(modeOf(keptPath), 0600);
-        QCOMPARE(get(HKCU, "K", "old"), QString("1"));
+        QByteArray now = readAll(m_userFile);
+        QVERIFY2(now.contains("\"new\"=\"2\"\n"), now.constData());
+        QCOMPARE(now.replace("\"new\"=\"2\"\n", ""), text);
         QCOMPARE(get(HKCU, "K", "new"), QString("2"));
-        const RegDocument now = RegDocument::parse(readAll(m_userFile));
-        QCOMPARE(now.damagedLines(), 0);
-        // The rewritten file is the store's own: no further copies are made.
-        QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", "3"));
-        QCOMPARE(filesBeside(m_userFile, "user.reg.").size(), 2); // the copy and the lock file
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "old", "1"));
+        QVERIFY(CWinReestr().DeleteKeyValue(HKCU, "K", "new"));
+        QCOMPARE(readAll(m_userFile), text);
+        QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
     }
 
     void ownFileIsNeverKeptAside() {
@@ -558,9 +556,10 @@ private slots:
         QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
     }
 
-    // The same hand edit made twice is kept aside once.
+    // A file that the rewrite gathers (one key named in several sections) is
+    // kept aside first; the same text met twice, once.
     void sameTextIsKeptAsideOnce() {
-        const QByteArray text = "; my note\n[K]\n\"old\" = \"1\"\n";
+        const QByteArray text = "[K]\n\"old\"=\"1\"\n[L]\n\"x\"=\"1\"\n[K]\n\"two\"=\"2\"\n";
         for (int round = 0; round < 2; ++round) {
             writeAll(m_userFile, text);
             QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", QString::number(round)));
@@ -568,6 +567,7 @@ private slots:
         const QStringList kept = filesBeside(m_userFile, "user.reg.edited-");
         QCOMPARE(kept.size(), 1);
         QCOMPARE(readAll(QFileInfo(m_userFile).dir().filePath(kept[0])), text);
+        QCOMPARE(get(HKCU, "K", "two"), QString("2"));
     }
 
     // Another process holds the lock, as a stuck writer would. Reads go on
