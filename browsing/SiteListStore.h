@@ -20,6 +20,3 @@ QStringList ParseStoredSites(const QString& text);
 // the built-in list, which is then stored at once.
 void LoadSiteList(QStringList& SiteList,
                   const StoreSnapshot& stored = StoreSnapshot(CWinReestr::HKEY_CURRENT_USER));
-
-// The shut-down step: stores the list under "Sites". A failing write is ignored.
-void SaveSiteList(const QStringList& SiteList);
