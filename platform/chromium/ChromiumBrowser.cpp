@@ -3,7 +3,7 @@
 #include "platform/chromium/ChromiumReaper.h"
 #include "platform/chromium/DevToolsPipe.h"
 #include "platform/chromium/ScratchProfile.h"
-#include "platform/chromium/SwayWindows.h"
+#include "platform/sway/SwayWindows.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -12,10 +12,10 @@
 #include "BrowserProcesses.h"
 #include "LocalPageServer.h"
 #include "browsing/SiteRotation.h"
-#include "platform/chromium/BrowserDisplay.h"
+#include "platform/display/BrowserDisplay.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
-#include "platform/chromium/SwayWindows.h"
+#include "platform/sway/SwayWindows.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
