@@ -75,6 +75,21 @@ std::optional<QStringList> waitForMappedWindows(pid_t pid, qsizetype count,
     return std::nullopt;
 }
 
+// The window manager's windows of `pid` (its list, by the process id each
+// window carries), as hexadecimal ids.
+QStringList managedWindowsOf(pid_t pid) {
+    QProcess wmctrl;
+    wmctrl.start(QStringLiteral("wmctrl"), {"-l", "-p"});
+    wmctrl.waitForFinished(5000);
+    QStringList found;
+    for (const QString& line : QString::fromUtf8(wmctrl.readAllStandardOutput()).split(u'\n')) {
+        const QStringList fields = line.simplified().split(u' ');
+        if (fields.size() > 2 && fields.at(2).toInt() == pid)
+            found << fields.at(0);
+    }
+    return found;
+}
+
 QString windowName(const QString& window) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {"getwindowname", window});
@@ -193,7 +208,8 @@ private slots:
         QStringList outside;
         const auto after = snapshot(home_.path());
         for (auto it = after.begin(); it != after.end(); ++it)
-            if (!it.key().startsWith(cache + u'/') && before.value(it.key()) != it.value())
+            if (!(it.key() + u'/').startsWith(cache + u'/') && !cache.startsWith(it.key() + u'/') &&
+                before.value(it.key()) != it.value())
                 outside << it.key();
         // Our own window's toolkit may keep a cache of its own.
         outside.removeIf([&](const QString& path) { return path.contains("/.cache/qt"); });
@@ -213,10 +229,10 @@ private slots:
         users.setStandardErrorFile(QProcess::nullDevice());
         users.start(program_, {"-profile", usersHome.filePath("own"), "about:blank"});
         QVERIFY(users.waitForStarted());
-        const std::optional<QStringList> usersWindows =
-            waitForMappedWindows(pid_t(users.processId()), 1, kStartTimeoutMs);
-        QVERIFY(usersWindows);
-        const QString usersTitle = windowName(usersWindows->first());
+        QVERIFY(waitForMappedWindows(pid_t(users.processId()), 1, kStartTimeoutMs));
+        const QStringList usersWindows = managedWindowsOf(pid_t(users.processId()));
+        QCOMPARE(usersWindows.size(), 1);
+        const QString usersTitle = windowName(usersWindows.first());
 
         FirefoxBrowserFactory factory({program_, QString(), std::nullopt});
         NavigateNext(state_, factory, server_.url("/one.html"));
@@ -228,8 +244,8 @@ private slots:
         NavigateNext(state_, factory, server_.url("/two.html"));
         QTRY_COMPARE_WITH_TIMEOUT(server_.paths.size(), 2, kStepTimeoutMs);
         QCOMPARE(server_.paths, (QStringList{"/one.html", "/two.html"}));
-        QCOMPARE(windowName(usersWindows->first()), usersTitle);
-        QCOMPARE(mappedWindowsOf(pid_t(users.processId())), usersWindows);
+        QCOMPARE(windowName(usersWindows.first()), usersTitle);
+        QCOMPARE(managedWindowsOf(pid_t(users.processId())), usersWindows);
 
         state_.BrowserApp.reset();
         QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile_).isEmpty(), 10000);
