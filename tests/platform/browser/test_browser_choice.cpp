@@ -2,9 +2,13 @@
 // we can drive, else the first installed, the Chromium family first.
 
 #include "platform/browser/BrowserChoice.h"
+#include "platform/browser/ChosenBrowserFactory.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(BrowserKind)
 
@@ -170,7 +174,42 @@ private slots:
         QCOMPARE(chooseBrowser(fallback),
                  (BrowserChoice{BrowserKind::Firefox, bin + "/firefox-esr"}));
     }
+
+    // On this very machine with its browsers hidden (a private mount
+    // namespace covers their folders), none is found, and the factory says
+    // so before anything is started: what Start's word rests on.
+    void noBrowserFoundWhenNoneIsThere() {
+        if (geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+            QSKIP("a private mount namespace needs root and unshare");
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        const QString script = QStringLiteral(
+            "set -e; for d in /usr/lib/chromium /usr/lib/firefox-esr /usr/lib/firefox /opt "
+            "/etc/alternatives; do if [ -d $d ]; then mount -t tmpfs none $d; fi; done; "
+            "exec env PATH=%1 XDG_CONFIG_HOME=%1 XDG_CONFIG_DIRS=%1 XDG_DATA_HOME=%1 "
+            "XDG_DATA_DIRS=%1 %2 --can-create");
+        const auto canCreate = [&](const QString& covering) {
+            QProcess child;
+            child.start("unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                                    script.arg(empty.path(), covering)});
+            child.waitForFinished(20000);
+            return QString::fromLatin1(child.readAllStandardOutput()).trimmed();
+        };
+        QCOMPARE(canCreate(QCoreApplication::applicationFilePath()), QStringLiteral("no"));
+        // A browser that appears meanwhile is found at the next look.
+        const QString bin = empty.filePath("firefox-esr");
+        writeFile(bin, "#!/bin/sh\n", true);
+        QCOMPARE(canCreate(QCoreApplication::applicationFilePath()), QStringLiteral("yes"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestBrowserChoice)
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--can-create") == 0) {
+        std::puts(ChosenBrowserFactory().canCreate() ? "yes" : "no");
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestBrowserChoice test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_browser_choice.moc"
