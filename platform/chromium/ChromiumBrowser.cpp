@@ -4,6 +4,7 @@
 #include "platform/chromium/DevToolsPipe.h"
 #include "platform/chromium/ScratchProfile.h"
 #include "platform/sway/SwayWindows.h"
+#include "platform/x11/X11Windows.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -83,6 +84,11 @@ bool ChromiumBrowser::navigate(const QString& address) {
 
 void ChromiumBrowser::keepScratchProfile(std::unique_ptr<ScratchProfile> profile) {
     scratchProfile_ = std::move(profile);
+}
+
+void ChromiumBrowser::placeBesideOursOnX11() {
+    if (phase_ != Phase::Closed && process_ && !x11Windows_)
+        x11Windows_ = new X11Windows(process_->pid(), this);
 }
 
 void ChromiumBrowser::hideAndShowThroughSway(const QString& socketPath) {
@@ -302,10 +308,17 @@ void ChromiumBrowser::applyWindowState(const Queued& item, const QString& state,
                  retryIfPageWentAway(reply, target != targetId_, item);
                  return;
              }
-             send(
-                 QStringLiteral("Browser.setWindowBounds"),
-                 {{QStringLiteral("windowId"), window},
-                  {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), state}}}});
+             // Once restored, the window goes beside ours.
+             ReplyHandler placed;
+             if (activate && x11Windows_)
+                 placed = [this](const QJsonObject&) {
+                     if (x11Windows_)
+                         x11Windows_->placeBesideOurs();
+                 };
+             send(QStringLiteral("Browser.setWindowBounds"),
+                  {{QStringLiteral("windowId"), window},
+                   {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), state}}}},
+                  placed);
              if (activate)
                  send(QStringLiteral("Target.activateTarget"),
                       {{QStringLiteral("targetId"), target}});

@@ -16,6 +16,7 @@ class DevToolsPipe;
 class QSocketNotifier;
 class ScratchProfile;
 class SwayWindows;
+class X11Windows;
 
 // The external browser: a Chromium-family browser driven over its DevTools
 // pipe. Every call returns at once; the browser's answers come through the
@@ -47,6 +48,9 @@ public:
     // Hides and shows the window through sway's IPC socket at `socketPath`
     // rather than by asking the browser to minimize and restore it.
     void hideAndShowThroughSway(const QString& socketPath);
+    // Places the shown window beside the program's own window through the X
+    // window manager, so that window stays in view and its Stop in reach.
+    void placeBesideOursOnX11();
     // Whether a page of the browser is attached and takes commands.
     bool isAttached() const { return phase_ == Phase::Attached; }
     // Asks the browser for its window's state ("normal", "minimized",
@@ -87,6 +91,7 @@ private:
     QSocketNotifier* processExit_ = nullptr;
     DevToolsPipe* pipe_ = nullptr;
     SwayWindows* swayWindows_ = nullptr; // while hidden and shown by sway
+    X11Windows* x11Windows_ = nullptr;   // places the shown window on X11
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
     bool visibilitySet_ = false; // a show or hide has gone out

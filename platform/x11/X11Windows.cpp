@@ -142,6 +142,14 @@ void X11Windows::setShown(bool shown) {
     xcb_flush(connection_);
 }
 
+void X11Windows::placeBesideOurs() {
+    if (!connection_)
+        return;
+    for (std::uint32_t window : windows())
+        placeBesideOurWindow(window);
+    xcb_flush(connection_);
+}
+
 void X11Windows::sendToRoot(std::uint32_t window, std::uint32_t type,
                             const std::uint32_t (&data)[5]) {
     xcb_client_message_event_t message{};

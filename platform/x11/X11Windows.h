@@ -29,6 +29,9 @@ public:
 
     bool isConnected() const { return connection_ != nullptr; }
     void setShown(bool shown);
+    // Moves the process's windows beside the program's own window, as a
+    // shown one is; for windows the process itself restores.
+    void placeBesideOurs();
     // The process's windows the window manager lists now.
     std::vector<std::uint32_t> windows();
 
