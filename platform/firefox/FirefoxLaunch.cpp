@@ -142,7 +142,10 @@ QByteArray firefoxPreferences() {
         "user_pref(\"browser.newtab.preload\", false);\n"
         "user_pref(\"browser.newtabpage.enabled\", false);\n"
         "user_pref(\"browser.sessionhistory.max_total_viewers\", 0);\n"
-        "user_pref(\"dom.ipc.processCount\", 1);\n");
+        "user_pref(\"dom.ipc.processCount\", 1);\n"
+        // Its built-in extensions run inside the browser process rather than
+        // in a process of their own, which held a sixth of the tree.
+        "user_pref(\"extensions.webextensions.remote\", false);\n");
 }
 
 bool prepareFirefoxProfile(const QString& profileDir) {
