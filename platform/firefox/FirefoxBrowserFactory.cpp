@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 namespace {
 
@@ -21,7 +22,11 @@ bool haveSessionBus(const QProcessEnvironment& environment) {
 
 std::unique_ptr<FirefoxBrowser> FirefoxBrowserFactory::createFirefox() {
     const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
-    if (!haveSessionBus(ours))
+    // Started without a search of the path, so a bare name is looked up here.
+    const QString program = options_.program.contains(u'/')
+                                ? options_.program
+                                : QStandardPaths::findExecutable(options_.program);
+    if (program.isEmpty() || !haveSessionBus(ours))
         return nullptr;
     const QString profile =
         options_.profileDir.isEmpty() ? defaultFirefoxProfileDir() : options_.profileDir;
@@ -31,5 +36,5 @@ std::unique_ptr<FirefoxBrowser> FirefoxBrowserFactory::createFirefox() {
         return nullptr;
     const BrowserDisplay display = options_.display.value_or(chooseBrowserDisplay(ours));
     return std::make_unique<FirefoxBrowser>(FirefoxBrowser::Launch{
-        options_.program, profile, firefoxEnvironment(profile, display, ours), display});
+        program, profile, firefoxEnvironment(profile, display, ours), display});
 }

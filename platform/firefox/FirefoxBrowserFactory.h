@@ -16,8 +16,8 @@
 class FirefoxBrowserFactory : public BrowserFactory {
 public:
     struct Options {
-        QString program = QStringLiteral("firefox-esr");
-        QString profileDir; // "" = our private profile in the cache
+        QString program = QStringLiteral("firefox-esr"); // a path, or a name on PATH
+        QString profileDir;                              // "" = our private profile in the cache
         // Where the window goes; nothing = as the session's environment says.
         std::optional<BrowserDisplay> display = std::nullopt;
     };
