@@ -239,6 +239,7 @@ void frmMain::browseTick() {
     if (failed && !browserHintGiven_) {
         browserHintGiven_ = true;
         setHint(loadString(Str::HintNoBrowser));
+        pointerHint(); // the weightier word, when there is one
     }
 }
 
@@ -405,6 +406,9 @@ void frmMain::buildToolbar() {
     actTimer_->setObjectName(QStringLiteral("Timer"));
     actSites_ = bar->addAction(programPicture(QStringLiteral("sites")), tr("Edit sites"));
     actSites_->setObjectName(QStringLiteral("Sites"));
+    // A screen reader describes each button as the hint line does.
+    bar->widgetForAction(actTimer_)->setAccessibleDescription(loadString(Str::HintTimer));
+    bar->widgetForAction(actSites_)->setAccessibleDescription(loadString(Str::HintSites));
     connect(bar, &ToolButtonBar::actionTriggered, this,
             [this](QAction* action) { tbToolbar_ButtonClick(action->objectName()); });
 }

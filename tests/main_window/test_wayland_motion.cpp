@@ -1,9 +1,14 @@
 // The main window moving the real pointer of a headless Wayland session, as a
-// native Wayland client. TAVRIN_TEST_SESSION names the session:
+// native Wayland client, and under GNOME through XWayland as well (Qt picks
+// its Wayland plugin where qt6-wayland is installed, else XWayland).
+// TAVRIN_TEST_SESSION names the session:
 //   gnome  headless mutter (TAVRIN_GNOME_WAYLAND, TAVRIN_GNOME_BUS)
+//   gnome-xwayland  the same, with Qt on mutter's XWayland
+//          (TAVRIN_GNOME_DISPLAY, TAVRIN_GNOME_XAUTHORITY)
 //   sway   headless sway (TAVRIN_SWAY_WAYLAND)
 //   none   mutter's compositor but a session bus without mutter: no way in
 // scripts/test.sh starts the sessions (scripts/wayland-sessions.sh).
+#include "FakeBrowser.h"
 #include "PointerTurns.h"
 #include "main_window/frmMain.h"
 #include "platform/PointerDeviceChain.h"
@@ -30,11 +35,13 @@ namespace {
 QByteArray session() {
     return qgetenv("TAVRIN_TEST_SESSION");
 }
-
-class NoBrowsers final : public BrowserFactory {
-public:
-    std::unique_ptr<Browser> create() override { return nullptr; }
-};
+bool xwayland() {
+    return session() == "gnome-xwayland";
+}
+// Headless mutter, with Qt on either platform.
+bool gnome() {
+    return session() == "gnome" || xwayland();
+}
 
 frmMain::Platform realPointer() {
     frmMain::Platform p;
@@ -90,7 +97,7 @@ QList<QPoint> positions(const QList<PointerLog::Sighting>& seen) {
 class IdleWatch {
 public:
     IdleWatch() {
-        if (session() == "gnome") {
+        if (gnome()) {
             bus_ = QDBusConnection::connectToBus(qEnvironmentVariable("TAVRIN_GNOME_BUS"),
                                                  QStringLiteral("idle-watch"));
         } else {
@@ -108,7 +115,7 @@ public:
         swayidle_.waitForFinished(2000);
         QDBusConnection::disconnectFromBus(QStringLiteral("idle-watch"));
     }
-    bool ok() { return session() == "gnome" ? idleMs() >= 0 : swayidle_.waitForStarted(3000); }
+    bool ok() { return gnome() ? idleMs() >= 0 : swayidle_.waitForStarted(3000); }
     // GNOME: the most the idle time reached while `busy` ran, polled every
     // 50 ms on a thread of its own so the polls never hold up the window.
     template <typename Busy> qint64 worstIdleWhile(Busy busy) {
@@ -192,7 +199,8 @@ private slots:
     void initTestCase() {
         QVERIFY2(!session().isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
                  "run through scripts/test.sh, which starts the Wayland sessions");
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        QCOMPARE(QGuiApplication::platformName(),
+                 xwayland() ? QStringLiteral("xcb") : QStringLiteral("wayland"));
     }
 
     // The session picks the compositor's own device, though an X server is
@@ -208,7 +216,7 @@ private slots:
             // GNOME's interface first; the portal only once it is missing.
             auto* chain = dynamic_cast<PointerDeviceChain*>(route.device.get());
             QVERIFY(chain);
-            if (session() == "gnome") {
+            if (gnome()) {
                 auto* mutter = dynamic_cast<MutterRemoteDesktop*>(&chain->current());
                 QVERIFY(mutter);
                 QTRY_VERIFY(mutter->moveBy(0, 0) && mutter->started());
@@ -239,7 +247,7 @@ private slots:
         w.state().StepY = 15;
         const qint64 moveIntervalMs = (w.state().DelayTicks + 1) * 100;
 
-        if (session() == "gnome") {
+        if (gnome()) {
             // The pointer as a user leaves it after clicking Start. (On sway
             // the window sits where it is first guessed, in the middle.)
             MutterRemoteDesktop hand;
@@ -252,8 +260,8 @@ private slots:
         QVERIFY(w.moverTimer().isActive());
         QTest::qWait(500); // the first move
         const auto run = [] { QTest::qWait(7500); };
-        const qint64 worstIdle = session() == "gnome" ? idle.worstIdleWhile(run) : (run(), 0);
-        if (session() == "gnome")
+        const qint64 worstIdle = gnome() ? idle.worstIdleWhile(run) : (run(), 0);
+        if (gnome())
             QVERIFY2(worstIdle <= moveIntervalMs + 200,
                      qPrintable(QStringLiteral("idle reached %1 ms").arg(worstIdle)));
         else
@@ -279,12 +287,13 @@ private slots:
         const int turns = horizontalTurns(positions(seen));
         QVERIFY2(turns >= 2, qPrintable(QString::number(turns)));
         // Out at a corner: up to two steps past each edge, there and back,
-        // with the window's frame to cross as well.
-        QVERIFY2(longestAway <= 10 * moveIntervalMs, qPrintable(QString::number(longestAway)));
+        // the two edges' excursions one after the other where the window's
+        // height puts them so, with the window's frame to cross as well.
+        QVERIFY2(longestAway <= 12 * moveIntervalMs, qPrintable(QString::number(longestAway)));
 
         w.cbStart_Click();
         QVERIFY(!w.moverTimer().isActive());
-        if (session() == "gnome") {
+        if (gnome()) {
             QTest::qWait(1500);
             QVERIFY2(idle.idleMs() >= 1200, qPrintable(QString::number(idle.idleMs())));
         } else {
@@ -312,7 +321,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         std::unique_ptr<PointerDevicePort> hand;
-        if (session() == "gnome")
+        if (gnome())
             hand = std::make_unique<MutterRemoteDesktop>();
         else
             hand = std::make_unique<WlrVirtualPointer>();
@@ -371,14 +380,20 @@ private slots:
 int main(int argc, char** argv) {
     // The session's compositor and bus, before Qt connects to either.
     const QByteArray which = session();
-    if (which == "gnome" || which == "none") {
+    if (which == "gnome" || which == "gnome-xwayland" || which == "none") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_GNOME_WAYLAND"));
         qputenv("DBUS_SESSION_BUS_ADDRESS",
-                which == "gnome" ? qgetenv("TAVRIN_GNOME_BUS") : "unix:path=/nonexistent");
+                which == "none" ? "unix:path=/nonexistent" : qgetenv("TAVRIN_GNOME_BUS"));
     } else if (which == "sway") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_SWAY_WAYLAND"));
     }
-    qputenv("QT_QPA_PLATFORM", "wayland");
+    if (xwayland()) {
+        qputenv("DISPLAY", qgetenv("TAVRIN_GNOME_DISPLAY"));
+        qputenv("XAUTHORITY", qgetenv("TAVRIN_GNOME_XAUTHORITY"));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "wayland");
+    }
     QTemporaryDir runtime; // the compositors' own folders belong to them
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);

@@ -121,8 +121,9 @@ class TestChromiumBrowser : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server with a window manager on DISPLAY");
+        // A skip would read as a pass: without its X server the test fails.
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"),
+                 "needs an X server with a window manager on DISPLAY (scripts/test.sh starts one)");
         QVERIFY2(!findChromiumBinary().isEmpty(), "no Chromium-family browser installed");
         QVERIFY(server_.isListening());
         QVERIFY(!QStandardPaths::findExecutable("xdotool").isEmpty());
