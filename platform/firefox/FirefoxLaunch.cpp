@@ -193,8 +193,17 @@ bool clearLeftoverFirefox(const QString& profileDir) {
     const pid_t holder = lockHolder(profileDir);
     if (holder <= 0)
         return true;
-    const QList<QByteArray> arguments = readProc(holder, "cmdline").split('\0');
-    if (!arguments.contains(QFile::encodeName(profileDir)))
+    const auto waitForRelease = [&] {
+        for (int i = 0; i < 100 && lockHolder(profileDir) > 0; ++i)
+            QThread::msleep(20);
+        return lockHolder(profileDir) <= 0;
+    };
+    const QByteArray commandLine = readProc(holder, "cmdline");
+    // A process that is ending has no command line left but may still hold
+    // its locks for a moment.
+    if (commandLine.isEmpty())
+        return waitForRelease();
+    if (!commandLine.split('\0').contains(QFile::encodeName(profileDir)))
         return false; // not a browser we started: leave it alone
     // A browser of another running copy of the program has that copy as its
     // parent; a leftover has lost its parent.
@@ -204,7 +213,5 @@ bool clearLeftoverFirefox(const QString& profileDir) {
         QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(parent)) == ourProgram)
         return false;
     kill(getpgid(holder) == holder ? -holder : holder, SIGKILL);
-    for (int i = 0; i < 100 && lockHolder(profileDir) > 0; ++i)
-        QThread::msleep(20);
-    return lockHolder(profileDir) <= 0;
+    return waitForRelease();
 }

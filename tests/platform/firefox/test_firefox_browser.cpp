@@ -111,6 +111,14 @@ QRect windowRect(const QString& window) {
     return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
 }
 
+// The pages asked for, in order; Firefox may ask twice for the page it
+// started with.
+QStringList pagesInOrder(const LocalPageServer& server) {
+    QStringList pages = server.paths;
+    pages.removeDuplicates();
+    return pages;
+}
+
 // Every file and folder below `root`, with the time it was last changed.
 QMap<QString, QDateTime> snapshot(const QString& root) {
     QMap<QString, QDateTime> files;
@@ -176,7 +184,7 @@ private slots:
         auto* browser = dynamic_cast<FirefoxBrowser*>(state_.BrowserApp.get());
         QVERIFY(browser);
         QCOMPARE(browser->visible(), std::optional<bool>(true));
-        QTRY_COMPARE_WITH_TIMEOUT(server_.paths, QStringList{"/one.html"}, kStartTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), QStringList{"/one.html"}, kStartTimeoutMs);
         const std::optional<QStringList> shown =
             waitForMappedWindows(browser->processId(), 1, kStartTimeoutMs);
         QVERIFY(shown);
@@ -190,7 +198,7 @@ private slots:
         QVERIFY(waitForMappedWindows(browser->processId(), 0));
 
         NavigateNext(state_, factory, server_.url("/three.html"));
-        QTRY_COMPARE_WITH_TIMEOUT(server_.paths, (QStringList{"/one.html", "/three.html"}),
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), (QStringList{"/one.html", "/three.html"}),
                                   kStepTimeoutMs);
         QCOMPARE(waitForMappedWindows(browser->processId(), 1), QStringList{window});
         QTRY_VERIFY_WITH_TIMEOUT(windowName(window).startsWith("Test page"), kStepTimeoutMs);
@@ -198,8 +206,9 @@ private slots:
 
         NavigateNext(state_, factory, server_.url("/hide.html"));
         NavigateNext(state_, factory, server_.url("/four.html"));
-        QTRY_COMPARE_WITH_TIMEOUT(server_.paths.size(), 3, kStepTimeoutMs);
-        QCOMPARE(server_.paths.last(), QStringLiteral("/four.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_),
+                                  (QStringList{"/one.html", "/three.html", "/four.html"}),
+                                  kStepTimeoutMs);
         QCOMPARE(waitForMappedWindows(browser->processId(), 1), QStringList{window});
         QCOMPARE(state_.BrowserApp.get(), browser); // one browser for the run
 
@@ -242,8 +251,8 @@ private slots:
         QVERIFY(waitForMappedWindows(browser->processId(), 1, kStartTimeoutMs));
         NavigateNext(state_, factory, server_.url("/hide.html"));
         NavigateNext(state_, factory, server_.url("/two.html"));
-        QTRY_COMPARE_WITH_TIMEOUT(server_.paths.size(), 2, kStepTimeoutMs);
-        QCOMPARE(server_.paths, (QStringList{"/one.html", "/two.html"}));
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), (QStringList{"/one.html", "/two.html"}),
+                                  kStepTimeoutMs);
         QCOMPARE(windowName(usersWindows.first()), usersTitle);
         QCOMPARE(managedWindowsOf(pid_t(users.processId())), usersWindows);
 
@@ -265,7 +274,7 @@ private slots:
         const std::optional<QStringList> windows =
             waitForMappedWindows(browser->processId(), 1, kStartTimeoutMs);
         QVERIFY(windows);
-        QTRY_COMPARE_WITH_TIMEOUT(server_.paths, QStringList{"/one.html"}, kStepTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), QStringList{"/one.html"}, kStepTimeoutMs);
         QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", windows->first()}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(browser->visible(), std::nullopt, kStepTimeoutMs);
         QCOMPARE(closed.size(), 1);
@@ -275,7 +284,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile_).isEmpty(), 10000);
         QTest::qWait(2000); // time enough for a stray start
         QVERIFY(onProfile(profile_).isEmpty());
-        QCOMPARE(server_.paths, QStringList{"/one.html"});
+        QCOMPARE(pagesInOrder(server_), QStringList{"/one.html"});
     }
 
     // A copy of the program that is killed takes its Firefox with it, and
