@@ -180,6 +180,11 @@ void frmMain::Form_Unload() {
     Settings::SaveSettings(s_);
 }
 
+void frmMain::commitData() {
+    if (!unloaded_)
+        Settings::SaveSettings(s_);
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
     // The window goes at once; a save that waits for a busy store does not
     // leave a frozen window on the screen meanwhile.
@@ -307,6 +312,9 @@ void frmMain::pointerHint() {
         return;
     case PointerDevicePort::Refusal::Lost:
         setHint(loadString(Str::HintPointerLost));
+        return;
+    case PointerDevicePort::Refusal::Silent:
+        setHint(loadString(Str::HintPointerSilent));
         return;
     }
 }

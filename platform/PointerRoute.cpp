@@ -3,6 +3,7 @@
 #include "platform/PointerDeviceChain.h"
 #include "platform/wayland/MutterRemoteDesktop.h"
 #include "platform/wayland/PortalRemoteDesktop.h"
+#include "platform/wayland/SessionBusCheck.h"
 #include "platform/wayland/WlrVirtualPointer.h"
 #include "platform/x11/X11Cursor.h"
 
@@ -23,6 +24,10 @@ PointerRoute choosePointerRoute(std::shared_ptr<RestoreTokenPort> tokens) {
     auto wlroots = std::make_unique<WlrVirtualPointer>();
     if (wlroots->available()) {
         route.device = std::move(wlroots);
+        return route;
+    }
+    if (sessionBusFoundSilent()) {
+        route.device = std::make_unique<SilentSessionBus>();
         return route;
     }
     route.device = std::make_unique<PointerDeviceChain>(std::vector<PointerDeviceChain::Maker>{

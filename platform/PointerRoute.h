@@ -22,9 +22,10 @@ struct PointerRoute {
 // it keeps its consent token in `tokens`). No compositor offers both of the
 // first two, and the wlroots global answers at once, so it is asked first;
 // GNOME and the portal answer later on the session bus, and the portal is
-// tried only once GNOME's interface turns out missing. Where none works the
-// device says so. Outside Wayland, the X server's pointer, or nothing (the
-// cursor then says so).
+// tried only once GNOME's interface turns out missing. Where the session bus
+// was found silent at start (see SessionBusCheck.h), the device says so
+// instead. Where none works the device says so. Outside Wayland, the X server's pointer, or nothing
+// (the cursor then says so).
 PointerRoute choosePointerRoute(std::shared_ptr<RestoreTokenPort> tokens = {});
 
 // True for a Wayland session.

@@ -2,8 +2,9 @@
 
 #include "platform/chromium/ChromiumReaper.h"
 #include "platform/chromium/DevToolsPipe.h"
-#include "platform/chromium/ScratchProfile.h"
+#include "platform/profile/ScratchProfile.h"
 #include "platform/sway/SwayWindows.h"
+#include "platform/x11/X11ClientWindows.h"
 #include "platform/x11/X11Windows.h"
 
 #include <QSocketNotifier>
@@ -87,13 +88,20 @@ void ChromiumBrowser::keepScratchProfile(std::unique_ptr<ScratchProfile> profile
 }
 
 void ChromiumBrowser::placeBesideOursOnX11() {
-    if (phase_ != Phase::Closed && process_ && !x11Windows_)
-        x11Windows_ = new X11Windows(process_->pid(), this);
+    if (phase_ != Phase::Closed && process_ && !x11Placement_)
+        x11Placement_ = new X11Windows(process_->pid(), this);
 }
 
 void ChromiumBrowser::hideAndShowThroughSway(const QString& socketPath) {
     if (phase_ != Phase::Closed && process_ && !swayWindows_)
         swayWindows_ = new SwayWindows(socketPath, process_->pid(), this);
+}
+
+void ChromiumBrowser::endWhenWindowsGone() {
+    if (phase_ == Phase::Closed || !process_ || x11Windows_)
+        return;
+    x11Windows_ = new X11ClientWindows(process_->pid(), this);
+    connect(x11Windows_, &X11ClientWindows::allGone, this, &ChromiumBrowser::markClosed);
 }
 
 pid_t ChromiumBrowser::processId() const {
@@ -310,10 +318,10 @@ void ChromiumBrowser::applyWindowState(const Queued& item, const QString& state,
              }
              // Once restored, the window goes beside ours.
              ReplyHandler placed;
-             if (activate && x11Windows_)
+             if (activate && x11Placement_)
                  placed = [this](const QJsonObject&) {
-                     if (x11Windows_)
-                         x11Windows_->placeBesideOurs();
+                     if (x11Placement_)
+                         x11Placement_->placeBesideOurs();
                  };
              send(QStringLiteral("Browser.setWindowBounds"),
                   {{QStringLiteral("windowId"), window},
@@ -334,6 +342,10 @@ void ChromiumBrowser::markClosed() {
     if (swayWindows_) {
         swayWindows_->deleteLater();
         swayWindows_ = nullptr;
+    }
+    if (x11Windows_) {
+        x11Windows_->deleteLater();
+        x11Windows_ = nullptr;
     }
     // A browser that quit is reaped at once; one that closed its pipe or was
     // dropped for what it sent gets a moment to quit before it is ended.

@@ -16,6 +16,7 @@ class DevToolsPipe;
 class QSocketNotifier;
 class ScratchProfile;
 class SwayWindows;
+class X11ClientWindows;
 class X11Windows;
 
 // The external browser: a Chromium-family browser driven over its DevTools
@@ -48,6 +49,10 @@ public:
     // Hides and shows the window through sway's IPC socket at `socketPath`
     // rather than by asking the browser to minimize and restore it.
     void hideAndShowThroughSway(const QString& socketPath);
+    // Ends the browser once the window manager of the X server at $DISPLAY
+    // manages no window of it any more, as if it had quit: a window destroyed
+    // from outside leaves the browser running with no window at all.
+    void endWhenWindowsGone();
     // Places the shown window beside the program's own window through the X
     // window manager, so that window stays in view and its Stop in reach.
     void placeBesideOursOnX11();
@@ -91,7 +96,8 @@ private:
     QSocketNotifier* processExit_ = nullptr;
     DevToolsPipe* pipe_ = nullptr;
     SwayWindows* swayWindows_ = nullptr; // while hidden and shown by sway
-    X11Windows* x11Windows_ = nullptr;   // places the shown window on X11
+    X11ClientWindows* x11Windows_ = nullptr;
+    X11Windows* x11Placement_ = nullptr;   // places the shown window on X11
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
     bool visibilitySet_ = false; // a show or hide has gone out
