@@ -23,4 +23,6 @@ public:
     virtual ~BrowserFactory() = default;
     // A new, hidden browser; nullptr when none could be created.
     virtual std::unique_ptr<Browser> create() = 0;
+    // Whether a browser is there to be created: a quick look, nothing started.
+    virtual bool canCreate() { return true; }
 };

@@ -22,7 +22,7 @@
 #include "motion/MoverTiming.h"
 #include "motion/QuietTicks.h"
 #include "platform/PointerRoute.h"
-#include "platform/chromium/ChromiumBrowserFactory.h"
+#include "platform/browser/ChosenBrowserFactory.h"
 #include "schedule/QuietScheduleTicks.h"
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
@@ -69,7 +69,7 @@ frmMain::Platform frmMain::Platform::real() {
     PointerRoute route = choosePointerRoute(std::make_shared<Settings::StoredPointerToken>());
     p.cursor = std::move(route.cursor);
     p.pointerDevice = std::move(route.device);
-    p.browsers = std::make_unique<ChromiumBrowserFactory>();
+    p.browsers = std::make_unique<ChosenBrowserFactory>();
     return p;
 }
 
@@ -77,8 +77,8 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::frmMain>()),
       tmMover_([this] { moverTick(); }, [this](int limit) { return quietMoverTicks(s_, limit); },
                platform.tickClock),
-      tmBrowse_([this] { tmBrowse_Timer(s_, programRandom(), *platform_.browsers); },
-                [this](int limit) { return quietBrowseTicks(s_, limit); }, platform.tickClock),
+      tmBrowse_([this] { browseTick(); }, [this](int limit) { return quietBrowseTicks(s_, limit); },
+                platform.tickClock),
       tmTimer_([this] { tmTimer_Timer(s_, static_cast<PagePort&>(*this)); },
                [this](int limit) { return quietScheduleTicks(s_, limit); }, platform.tickClock),
       windowPort_(this), platform_(std::move(platform)) {
@@ -225,6 +225,47 @@ void frmMain::moverTick() {
     tmMover_Timer(s_, MoverPorts{cursor(), moverWindow(), tmMover_, programRandom()});
 }
 
+void frmMain::browseTick() {
+    // Watches the browser's creation: one that was found but could not be
+    // made is said on the hint line once per run.
+    class Watched final : public BrowserFactory {
+    public:
+        Watched(BrowserFactory& inner, bool& failed) : inner_(inner), failed_(failed) {}
+        std::unique_ptr<Browser> create() override {
+            std::unique_ptr<Browser> browser = inner_.create();
+            failed_ = !browser;
+            return browser;
+        }
+
+    private:
+        BrowserFactory& inner_;
+        bool& failed_;
+    };
+    bool failed = false;
+    Watched watched(*platform_.browsers, failed);
+    tmBrowse_Timer(s_, programRandom(), watched);
+    if (failed && !browserHintGiven_) {
+        browserHintGiven_ = true;
+        setHint(loadString(Str::HintNoBrowser));
+        pointerHint(); // the weightier word, when there is one
+    }
+}
+
+// Says on the hint line that no site will be shown, when browsing is on and
+// no browser is there to show them; the next Start looks again.
+void frmMain::browserHint() {
+    browserHintGiven_ = false;
+    if (s_.BrowserApp || !(s_.BrowseTime > 0) || platform_.browsers->canCreate()) {
+        // A word of an earlier run no longer holds; the line then names the
+        // button just pressed, as the pointer over it would.
+        if (ui_->lblTop->text() == loadString(Str::HintNoBrowser))
+            setHint(loadString(Str::HintStart));
+        return;
+    }
+    browserHintGiven_ = true;
+    setHint(loadString(Str::HintNoBrowser));
+}
+
 // The Start/Stop toggle: the mover timer itself says whether we run.
 void frmMain::cbStart_Click() {
     TickChange change(tmMover_);
@@ -252,7 +293,8 @@ void frmMain::cbStart_Click() {
     ShowRunPage();
     if (platform_.pointerDevice)
         platform_.pointerDevice->askAgain(); // after a "no", the desktop asks once more
-    pointerHint();
+    browserHint();
+    pointerHint(); // the weightier word, when there is one
 }
 
 // Says on the hint line why the pointer cannot be moved, if it cannot.

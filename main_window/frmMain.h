@@ -101,6 +101,8 @@ private:
     void readScreenSize();
     void moverTick();
     void pointerHint();
+    void browserHint();
+    void browseTick();
     CursorPort& cursor();
     WindowPort& moverWindow();
 
@@ -122,5 +124,6 @@ private:
     QAction* actSites_ = nullptr;
     QString shownPage_;
     int hintWrites_ = 0;
+    bool browserHintGiven_ = false; // this run has said it has no browser
     bool unloaded_ = false;
 };

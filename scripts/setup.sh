@@ -15,6 +15,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     # X test helpers, the screen-saver extension for idle-time checks, and
     # clang's sanitizer runtime for the fuzz targets.
     packages+=(libx11-dev libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-14-dev python3)
+    # The site rotation's other browser family, driven in the browser tests.
+    packages+=(firefox-esr)
     # Headless Wayland sessions: GNOME's compositor on a bus of its own with
     # XWayland (the browser's window lives there under GNOME), and sway with
     # swayidle to watch the seat's idle time. dbus also gives the portal

@@ -13,7 +13,7 @@
 //   sway   Wayland (the browser asked to minimize) and Sway (sway's IPC);
 //          both watched in sway's tree
 
-#include "platform/chromium/BrowserDisplay.h"
+#include "platform/display/BrowserDisplay.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
 
 #include <QElapsedTimer>

@@ -2,9 +2,10 @@
 
 #include "platform/chromium/ChromiumReaper.h"
 #include "platform/chromium/DevToolsPipe.h"
-#include "platform/chromium/SwayWindows.h"
 #include "platform/profile/ScratchProfile.h"
+#include "platform/sway/SwayWindows.h"
 #include "platform/x11/X11ClientWindows.h"
+#include "platform/x11/X11Windows.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -84,6 +85,11 @@ bool ChromiumBrowser::navigate(const QString& address) {
 
 void ChromiumBrowser::keepScratchProfile(std::unique_ptr<ScratchProfile> profile) {
     scratchProfile_ = std::move(profile);
+}
+
+void ChromiumBrowser::placeBesideOursOnX11() {
+    if (phase_ != Phase::Closed && process_ && !x11Placement_)
+        x11Placement_ = new X11Windows(process_->pid(), this);
 }
 
 void ChromiumBrowser::hideAndShowThroughSway(const QString& socketPath) {
@@ -310,10 +316,17 @@ void ChromiumBrowser::applyWindowState(const Queued& item, const QString& state,
                  retryIfPageWentAway(reply, target != targetId_, item);
                  return;
              }
-             send(
-                 QStringLiteral("Browser.setWindowBounds"),
-                 {{QStringLiteral("windowId"), window},
-                  {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), state}}}});
+             // Once restored, the window goes beside ours.
+             ReplyHandler placed;
+             if (activate && x11Placement_)
+                 placed = [this](const QJsonObject&) {
+                     if (x11Placement_)
+                         x11Placement_->placeBesideOurs();
+                 };
+             send(QStringLiteral("Browser.setWindowBounds"),
+                  {{QStringLiteral("windowId"), window},
+                   {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), state}}}},
+                  placed);
              if (activate)
                  send(QStringLiteral("Target.activateTarget"),
                       {{QStringLiteral("targetId"), target}});

@@ -17,6 +17,7 @@ class QSocketNotifier;
 class ScratchProfile;
 class SwayWindows;
 class X11ClientWindows;
+class X11Windows;
 
 // The external browser: a Chromium-family browser driven over its DevTools
 // pipe. Every call returns at once; the browser's answers come through the
@@ -52,6 +53,9 @@ public:
     // manages no window of it any more, as if it had quit: a window destroyed
     // from outside leaves the browser running with no window at all.
     void endWhenWindowsGone();
+    // Places the shown window beside the program's own window through the X
+    // window manager, so that window stays in view and its Stop in reach.
+    void placeBesideOursOnX11();
     // Whether a page of the browser is attached and takes commands.
     bool isAttached() const { return phase_ == Phase::Attached; }
     // Asks the browser for its window's state ("normal", "minimized",
@@ -93,6 +97,7 @@ private:
     DevToolsPipe* pipe_ = nullptr;
     SwayWindows* swayWindows_ = nullptr; // while hidden and shown by sway
     X11ClientWindows* x11Windows_ = nullptr;
+    X11Windows* x11Placement_ = nullptr;   // places the shown window on X11
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
     bool visibilitySet_ = false; // a show or hide has gone out

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/BrowserPort.h"
-#include "platform/chromium/BrowserDisplay.h"
 #include "platform/chromium/ChromiumBrowser.h"
+#include "platform/display/BrowserDisplay.h"
 
 #include <QString>
 #include <QStringList>

@@ -95,3 +95,11 @@ QStringList chromiumArguments(const QString& profileDir, bool runningAsRoot) {
     arguments << QStringLiteral("about:blank");
     return arguments;
 }
+
+QStringList browserDisplayArguments(const BrowserDisplay& display) {
+    // Said outright: left to itself, what the browser picks depends on how
+    // it was built and on what else the session offers.
+    if (display.route == BrowserDisplay::Route::X11)
+        return {QStringLiteral("--ozone-platform=x11")};
+    return {QStringLiteral("--ozone-platform=wayland")};
+}

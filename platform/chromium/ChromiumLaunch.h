@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/display/BrowserDisplay.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,3 +32,6 @@ bool profileInUse(const QString& dir);
 // sandbox is switched off only for root, where the browser refuses to start
 // with it.
 QStringList chromiumArguments(const QString& profileDir, bool runningAsRoot);
+
+// The browser's command-line switches for `display`.
+QStringList browserDisplayArguments(const BrowserDisplay& display);

@@ -19,6 +19,18 @@
 
 namespace {
 
+// A system where a browser is installed, or not, or found but fails to start.
+class MaybeBrowsers : public BrowserFactory {
+public:
+    bool installed = false;
+    int creations = 0;
+    std::unique_ptr<Browser> create() override {
+        ++creations;
+        return nullptr;
+    }
+    bool canCreate() override { return installed; }
+};
+
 frmMain::Platform fakes() {
     frmMain::Platform p;
     p.cursor = std::make_unique<FakeCursor>();
@@ -678,6 +690,45 @@ private slots:
         // Read whole on the one-line hint line.
         const int room = hint->contentsRect().width() - 2 * hint->margin();
         QVERIFY(QFontMetrics(hint->font()).horizontalAdvance(hint->text()) <= room);
+    }
+
+    // No browser to show the sites: Start says so in one sentence that is
+    // read whole, the motion runs, and the next Start looks again.
+    void withoutABrowserStartSaysSo() {
+        frmMain::Platform p = fakes();
+        auto browsers = std::make_unique<MaybeBrowsers>();
+        MaybeBrowsers& system = *browsers;
+        p.browsers = std::move(browsers);
+        frmMain w(std::move(p));
+        const QLabel* hint = w.ui().lblTop;
+        const QString noBrowser = QStringLiteral("No web browser: sites are not shown.");
+
+        w.cbStart_Click();
+        QVERIFY(w.moverTimer().isActive());
+        QVERIFY(w.browseTimer().isActive());
+        QCOMPARE(hint->text(), noBrowser);
+        const int room = hint->contentsRect().width() - 2 * hint->margin();
+        QVERIFY(QFontMetrics(hint->font()).horizontalAdvance(noBrowser) <= room);
+        w.cbStart_Click(); // Stop
+
+        // Installed meanwhile: nothing is said.
+        system.installed = true;
+        w.ui().edBrowseTime->setText(QStringLiteral("1"));
+        w.cbStart_Click();
+        QVERIFY(hint->text() != noBrowser);
+        // Found, but it cannot be started: said at the first due site, once.
+        QTRY_VERIFY_WITH_TIMEOUT(system.creations >= 1, 5000);
+        QCOMPARE(hint->text(), noBrowser);
+        const int writes = w.hintWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(system.creations >= 3, 8000);
+        QCOMPARE(w.hintWrites(), writes);
+        w.cbStart_Click(); // Stop
+
+        // With browsing off there is nothing to show: nothing is said.
+        system.installed = false;
+        w.ui().edBrowseTime->setText(QStringLiteral("0"));
+        w.cbStart_Click();
+        QVERIFY(hint->text() != noBrowser);
     }
 
     void minimizeButton() {

@@ -116,8 +116,9 @@ private slots:
                                << "(^|, )libxcb-xtest0(,|$)";
         QTest::newRow("platform plug-ins") << "Depends"
                                            << "(^|, )qt6-qpa-plugins(,|$)";
+        // Any browser the rotation drives, as alternatives.
         QTest::newRow("browser") << "Recommends"
-                                 << "(^|, )chromium(,|$)";
+                                 << "^chromium \\| firefox-esr \\| firefox$";
         QTest::newRow("summary") << "Description"
                                  << "^keeps the computer looking attended\n ";
     }

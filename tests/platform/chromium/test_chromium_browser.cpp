@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 #include <csignal>
 #include <optional>
@@ -56,13 +57,19 @@ private:
 // The X windows of process `pid` that are mapped (a minimized one is not), or
 // nothing when the listing failed: xdotool quits on an X error when a window
 // it is looking at is destroyed under it, which happens while a window closes.
+// Windows of the test's own, which xdotool's search by process may count in.
+QStringList ownWindows;
+
 std::optional<QStringList> mappedWindowsOf(pid_t pid) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"),
                   {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
     if (!xdotool.waitForFinished(5000) || !xdotool.readAllStandardError().isEmpty())
         return std::nullopt;
-    return QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList windows =
+        QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    windows.removeIf([](const QString& w) { return ownWindows.contains(w); });
+    return windows;
 }
 
 // Waits until two listings in a row show `count` mapped windows of `pid`,
@@ -79,6 +86,20 @@ std::optional<QStringList> waitForMappedWindows(pid_t pid, qsizetype count) {
     }
     qWarning("process %d did not settle on %lld mapped windows", int(pid), qlonglong(count));
     return std::nullopt;
+}
+
+// A window's place and size on the screen, its frame left out.
+QRect windowRect(const QString& window) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
+    xdotool.waitForFinished(5000);
+    QMap<QString, int> values;
+    for (const QString& line : QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n')) {
+        const QStringList pair = line.split(u'=');
+        if (pair.size() == 2)
+            values[pair[0]] = pair[1].toInt();
+    }
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
 }
 
 // The browser's window state as the browser itself reports it.
@@ -126,6 +147,12 @@ private slots:
     // Through NavigateNext the browser opens a site and shows its window,
     // then hides it and opens nothing, then opens the next one.
     void sitesOpenAndWindowAlternates() {
+        // Our own window: the shown browser goes beside it.
+        QWidget ours;
+        ours.setGeometry(40, 40, 360, 300);
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        ownWindows = {QString::number(ours.winId())};
         ChromiumBrowserFactory factory({QString(), profile_, {}});
         NavigateNext(state_, factory, server_.url("/one.html"));
         auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
@@ -134,7 +161,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server_.paths, QStringList{"/one.html"}, kStartTimeoutMs);
         QCOMPARE(browser->visible(), std::optional<bool>(true));
         QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("normal"), kStepTimeoutMs);
-        QVERIFY(waitForMappedWindows(browser->processId(), 1));
+        const std::optional<QStringList> shown = waitForMappedWindows(browser->processId(), 1);
+        QVERIFY(shown);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowRect(shown->first()).intersects(ours.frameGeometry()),
+                                 kStepTimeoutMs);
 
         NavigateNext(state_, factory, server_.url("/two.html"));
         QCOMPARE(browser->visible(), std::optional<bool>(false));
@@ -149,6 +179,8 @@ private slots:
         QCOMPARE(browser->visible(), std::optional<bool>(true));
         QTRY_COMPARE_WITH_TIMEOUT(windowState(*browser), QStringLiteral("normal"), kStepTimeoutMs);
         QVERIFY(waitForMappedWindows(browser->processId(), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!windowRect(shown->first()).intersects(ours.frameGeometry()),
+                                 kStepTimeoutMs);
 
         // An address without a scheme is taken as the address bar would.
         NavigateNext(state_, factory, server_.url("/hide.html"));
@@ -352,5 +384,5 @@ private:
     QString profile_;
 };
 
-QTEST_GUILESS_MAIN(TestChromiumBrowser)
+QTEST_MAIN(TestChromiumBrowser)
 #include "test_chromium_browser.moc"

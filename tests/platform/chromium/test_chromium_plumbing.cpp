@@ -1,7 +1,7 @@
 // The external browser's plumbing without a real browser: message framing on
 // the pipe, starting and ending processes, and the command line.
 
-#include "platform/chromium/BrowserDisplay.h"
+#include "platform/display/BrowserDisplay.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
 #include "platform/chromium/DevToolsPipe.h"

@@ -8,14 +8,16 @@
 //          root window.
 //   sway   headless sway, without XWayland; the X server of the test script
 //          stays on offer. The window is looked up in sway's tree (swaymsg).
+// TAVRIN_TEST_BROWSER=firefox runs the same with Firefox in Chromium's place.
 
 #include "BrowserProcesses.h"
 #include "LocalPageServer.h"
 #include "browsing/SiteRotation.h"
-#include "platform/chromium/BrowserDisplay.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
-#include "platform/chromium/SwayWindows.h"
+#include "platform/display/BrowserDisplay.h"
+#include "platform/firefox/FirefoxBrowserFactory.h"
+#include "platform/sway/SwayWindows.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -42,6 +44,39 @@ constexpr int kStepTimeoutMs = 20000;
 
 QByteArray session() {
     return qgetenv("TAVRIN_TEST_SESSION");
+}
+
+bool firefox() {
+    return qgetenv("TAVRIN_TEST_BROWSER") == "firefox";
+}
+
+// The browser under test on `profile`.
+std::unique_ptr<BrowserFactory> browsers(const QString& profile) {
+    if (firefox())
+        return std::make_unique<FirefoxBrowserFactory>(
+            FirefoxBrowserFactory::Options{QStringLiteral("firefox-esr"), profile, std::nullopt});
+    return std::make_unique<ChromiumBrowserFactory>(
+        ChromiumBrowserFactory::Options{QString(), profile, {}});
+}
+
+pid_t processOf(Browser* browser) {
+    if (auto* chromium = dynamic_cast<ChromiumBrowser*>(browser))
+        return chromium->processId();
+    if (auto* firefox = dynamic_cast<FirefoxBrowser*>(browser))
+        return firefox->processId();
+    return -1;
+}
+
+// Processes still running on `profile`, whichever browser.
+QList<int> onProfile(const QString& profile) {
+    QList<int> found = BrowserProcesses::onProfile(profile);
+    const QByteArray wanted = QFile::encodeName(profile);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(wanted))
+            found << entry.toInt();
+    }
+    return found;
 }
 
 // One top-level window of the browser as the compositor has it.
@@ -181,7 +216,10 @@ private slots:
         QVERIFY2(session() == "gnome" || session() == "sway",
                  "run through scripts/test.sh, which starts the Wayland sessions");
         QVERIFY2(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"), "no Wayland session");
-        QVERIFY2(!findChromiumBinary().isEmpty(), "no Chromium-family browser installed");
+        if (firefox())
+            QVERIFY2(!QStandardPaths::findExecutable("firefox-esr").isEmpty(), "no Firefox");
+        else
+            QVERIFY2(!findChromiumBinary().isEmpty(), "no Chromium-family browser installed");
         QVERIFY(server_.isListening());
         for (const char* tool : {"swaymsg", "xdotool", "xprop", "wmctrl"})
             QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
@@ -210,13 +248,11 @@ private slots:
 
     // Whatever a test did, no process of its browser is left behind.
     void cleanup() {
-        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
-        const QSet<int> tree = browser && browser->processId() > 0
-                                   ? BrowserProcesses::tree(browser->processId())
-                                   : QSet<int>{};
+        const pid_t pid = processOf(state_.BrowserApp.get());
+        const QSet<int> tree = pid > 0 ? BrowserProcesses::tree(pid) : QSet<int>{};
         state_.BrowserApp.reset();
         QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::running(tree).isEmpty(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::onProfile(profile_).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile_).isEmpty(), 10000);
         QTRY_VERIFY(!BrowserProcesses::haveZombieChild());
     }
 
@@ -225,12 +261,13 @@ private slots:
     // nothing; the one after opens the next site and brings it back; and so
     // on, twice round.
     void sitesOpenAndWindowAlternates() {
-        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        const std::unique_ptr<BrowserFactory> browsers_ = browsers(profile_);
+        BrowserFactory& factory = *browsers_;
         NavigateNext(state_, factory, server_.url("/one.html"));
-        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        Browser* browser = state_.BrowserApp.get();
         QVERIFY(browser);
         QTRY_COMPARE_WITH_TIMEOUT(server_.paths, QStringList{"/one.html"}, kStartTimeoutMs);
-        const pid_t pid = browser->processId();
+        const pid_t pid = processOf(browser);
         std::optional<Seen> seen = waitForWindow(pid, shownAndFocused, "shown");
         QVERIFY(seen);
         const QString window = seen->window.id;
@@ -262,6 +299,8 @@ private slots:
     // when it only appears after it was told to hide. Dropping the browser
     // (the program ends) makes it quit.
     void newBrowserStartsHidden() {
+        if (firefox())
+            QSKIP("Firefox starts with its first site, shown");
         ChromiumBrowserFactory factory({QString(), profile_, {}});
         std::unique_ptr<ChromiumBrowser> browser = factory.createChromium();
         QVERIFY(browser);
@@ -309,17 +348,18 @@ private slots:
     // with every process it started, and from then on nothing opens and
     // nothing is reported.
     void closedWindowEndsTheRotationQuietly() {
-        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        const std::unique_ptr<BrowserFactory> browsers_ = browsers(profile_);
+        BrowserFactory& factory = *browsers_;
         NavigateNext(state_, factory, server_.url("/one.html"));
-        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        Browser* browser = state_.BrowserApp.get();
         QVERIFY(browser);
         QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
-        const pid_t pid = browser->processId();
+        const pid_t pid = processOf(browser);
         const std::optional<Seen> seen = waitForWindow(pid, shownAndFocused, "shown");
         QVERIFY(seen);
         const QSet<int> tree = BrowserProcesses::tree(pid);
         QVERIFY2(tree.size() > 1, "the browser runs in more than one process");
-        QSignalSpy closed(browser, &ChromiumBrowser::closed);
+        QSignalSpy closed(dynamic_cast<QObject*>(browser), SIGNAL(closed()));
 
         QVERIFY(closeWindow(seen->window));
         QTRY_COMPARE_WITH_TIMEOUT(browser->visible(), std::nullopt, kStepTimeoutMs);
@@ -328,7 +368,7 @@ private slots:
             NavigateNext(state_, factory, server_.url("/after.html"));
         QCOMPARE(state_.BrowserApp.get(), browser);
         QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::running(tree).isEmpty(), kStepTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::onProfile(profile_).isEmpty(), kStepTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile_).isEmpty(), kStepTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!BrowserProcesses::haveZombieChild(), kStepTimeoutMs);
         const std::optional<QList<Window>> left = windowsOf(pid);
         QVERIFY(left && left->isEmpty());

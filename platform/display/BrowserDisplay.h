@@ -2,7 +2,6 @@
 
 #include <QProcessEnvironment>
 #include <QString>
-#include <QStringList>
 
 // Where the browser's window lives in the session the program finds, and so
 // how it can be hidden and shown again. Found by trying both ways in each
@@ -33,6 +32,3 @@ struct BrowserDisplay {
 // sets for its programs (WAYLAND_DISPLAY, XDG_SESSION_TYPE, DISPLAY, and
 // SWAYSOCK, which sway sets to its IPC socket, checked to exist).
 BrowserDisplay chooseBrowserDisplay(const QProcessEnvironment& environment);
-
-// The browser's command-line switches for `display`.
-QStringList browserDisplayArguments(const BrowserDisplay& display);

@@ -21,6 +21,10 @@ public:
 
     void setShown(bool shown);
 
+signals:
+    // Sway mapped a window of the process.
+    void windowAppeared();
+
 private:
     enum MessageType : quint32 { RunCommand = 0, Subscribe = 2, WindowEvent = 0x80000003 };
 

@@ -1,4 +1,4 @@
-#include "platform/chromium/SwayWindows.h"
+#include "platform/sway/SwayWindows.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,13 +75,16 @@ void SwayWindows::readMessages() {
 }
 
 void SwayWindows::onMessage(quint32 type, const QByteArray& payload) {
-    if (type != WindowEvent || !shown_.has_value())
+    if (type != WindowEvent)
         return;
     const QJsonObject event = QJsonDocument::fromJson(payload).object();
     if (event.value(QLatin1String("change")).toString() != QLatin1String("new"))
         return;
     const QJsonObject window = event.value(QLatin1String("container")).toObject();
+    if (window.value(QLatin1String("pid")).toInteger() != pid_)
+        return;
     // A new window is shown and focused anyway; only hiding needs doing.
-    if (window.value(QLatin1String("pid")).toInteger() == pid_ && !*shown_)
+    if (shown_.has_value() && !*shown_)
         apply(false);
+    emit windowAppeared();
 }

@@ -1,4 +1,4 @@
-#include "platform/chromium/BrowserDisplay.h"
+#include "platform/display/BrowserDisplay.h"
 
 #include <QFileInfo>
 
@@ -14,12 +14,4 @@ BrowserDisplay chooseBrowserDisplay(const QProcessEnvironment& environment) {
     if (!environment.value(QStringLiteral("DISPLAY")).isEmpty())
         return {BrowserDisplay::Route::X11, {}};
     return {BrowserDisplay::Route::Wayland, {}};
-}
-
-QStringList browserDisplayArguments(const BrowserDisplay& display) {
-    // Said outright: left to itself, what the browser picks depends on how
-    // it was built and on what else the session offers.
-    if (display.route == BrowserDisplay::Route::X11)
-        return {QStringLiteral("--ozone-platform=x11")};
-    return {QStringLiteral("--ozone-platform=wayland")};
 }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "common/BrowserPort.h"
+#include "platform/display/BrowserDisplay.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class FirefoxProcess;
+class QProcess;
+class QSocketNotifier;
+class QTimer;
+class SwayWindows;
+class X11Windows;
+
+// The external browser as Firefox on a private profile, driven the way
+// Firefox drives itself: the first address starts it, and each later one is
+// handed to it by a short-lived second Firefox on the same profile, which
+// finds the running one over the session bus (the user's own Firefox runs on
+// another profile and is never reached) and quits. No port is opened and no
+// remote-control mode is switched on. The window system hides and shows the
+// window: minimized and restored through the window manager on an X server,
+// moved to sway's scratchpad and back under sway. Every call returns at once.
+// When the browser ends (the user closed its window) every call fails
+// quietly; the event loop learns of it from the process descriptor.
+class FirefoxBrowser : public QObject, public Browser {
+    Q_OBJECT
+public:
+    struct Launch {
+        QString program;
+        QString profileDir;
+        QStringList environment; // "NAME=value" entries put in place of ours
+        BrowserDisplay display;
+    };
+    explicit FirefoxBrowser(Launch launch, QObject* parent = nullptr);
+    // Asks the browser to quit and, after a short grace, ends what is left.
+    ~FirefoxBrowser() override;
+
+    std::optional<bool> visible() override;
+    bool setVisible(bool shown) override;
+    bool navigate(const QString& address) override;
+
+    // The browser's process id while it runs, else -1.
+    pid_t processId() const;
+
+signals:
+    // The browser's first window is there.
+    void windowShownUp();
+    // The browser ended.
+    void closed();
+
+private:
+    bool startWith(const QString& address);
+    void handOver(const QString& address);
+    void onWindowAppeared();
+    void markClosed();
+
+    Launch launch_;
+    std::unique_ptr<FirefoxProcess> process_;
+    QSocketNotifier* processExit_ = nullptr;
+    X11Windows* x11Windows_ = nullptr;
+    SwayWindows* swayWindows_ = nullptr;
+    QTimer* windowWait_ = nullptr; // for sessions where no window can be seen
+    bool windowSeen_ = false;
+    bool closed_ = false;
+    bool shown_ = false; // a new browser counts as hidden
+    QString waiting_;    // an address for a browser whose window is not up yet
+    QList<QProcess*> handOvers_;
+};

@@ -1,0 +1,40 @@
+#include "platform/firefox/FirefoxBrowserFactory.h"
+
+#include "platform/firefox/FirefoxLaunch.h"
+
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+namespace {
+
+// Firefox hands addresses to its running self over the session bus; without
+// one a second Firefox would not find the first and would stop at a
+// "Firefox is already running" message instead.
+bool haveSessionBus(const QProcessEnvironment& environment) {
+    if (!environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty())
+        return true;
+    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+} // namespace
+
+std::unique_ptr<FirefoxBrowser> FirefoxBrowserFactory::createFirefox() {
+    const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
+    // Started without a search of the path, so a bare name is looked up here.
+    const QString program = options_.program.contains(u'/')
+                                ? options_.program
+                                : QStandardPaths::findExecutable(options_.program);
+    if (program.isEmpty() || !haveSessionBus(ours))
+        return nullptr;
+    const QString profile =
+        options_.profileDir.isEmpty() ? defaultFirefoxProfileDir() : options_.profileDir;
+    // A copy of the program that was killed may have left its Firefox on
+    // the profile; a second one on it would hand everything to that one.
+    if (!prepareFirefoxProfile(profile) || !clearLeftoverFirefox(profile))
+        return nullptr;
+    const BrowserDisplay display = options_.display.value_or(chooseBrowserDisplay(ours));
+    return std::make_unique<FirefoxBrowser>(FirefoxBrowser::Launch{
+        program, profile, firefoxEnvironment(profile, display, ours), display});
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "common/BrowserPort.h"
+#include "platform/display/BrowserDisplay.h"
+#include "platform/firefox/FirefoxBrowser.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+// Makes the external browser as Firefox on our private profile. create()
+// returns at once; Firefox itself starts with the first address. It returns
+// nullptr when there is no session bus (Firefox hands addresses over through
+// it), when the profile cannot be made, or when a Firefox of another running
+// copy of the program holds it.
+class FirefoxBrowserFactory : public BrowserFactory {
+public:
+    struct Options {
+        QString program = QStringLiteral("firefox-esr"); // a path, or a name on PATH
+        QString profileDir;                              // "" = our private profile in the cache
+        // Where the window goes; nothing = as the session's environment says.
+        std::optional<BrowserDisplay> display = std::nullopt;
+    };
+
+    explicit FirefoxBrowserFactory(Options options) : options_(std::move(options)) {}
+
+    std::unique_ptr<Browser> create() override { return createFirefox(); }
+    std::unique_ptr<FirefoxBrowser> createFirefox();
+
+private:
+    Options options_;
+};

@@ -1,0 +1,217 @@
+#include "platform/firefox/FirefoxLaunch.h"
+
+#include "AppInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kMarkerName[] = ".tavrin-profile";
+
+// Creates every missing folder of `dir` owner-only; folders that exist keep
+// their mode, `dir` itself is made owner-only.
+bool makePrivateFolders(const QString& dir) {
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(dir));
+    for (qsizetype end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != '/')
+            continue;
+        if (::mkdir(path.left(end).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(dir).isDir() && ::chmod(path.constData(), 0700) == 0;
+}
+
+bool writeFile(const QString& path, const QByteArray& text) {
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text)
+        return true;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+QByteArray readProc(pid_t pid, const char* entry) {
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(entry)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+pid_t parentOf(pid_t pid) {
+    const QByteArray stat = readProc(pid, "stat");
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() >= 2 ? fields.at(1).toInt() : 0;
+}
+
+// The process holding Firefox's lock on the profile, or 0.
+pid_t lockHolder(const QString& profileDir) {
+    const QByteArray path = QFile::encodeName(profileDir + QStringLiteral("/.parentlock"));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held ? lock.l_pid : 0;
+}
+
+} // namespace
+
+QString defaultFirefoxProfileDir() {
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return cache + u'/' + QString::fromUtf8(AppInfo::HomeFolder) +
+           QStringLiteral("/firefox-profile");
+}
+
+QString firefoxHomeDir(const QString& profileDir) {
+    return QFileInfo(profileDir).absolutePath() + QStringLiteral("/firefox-home");
+}
+
+QByteArray firefoxPreferences() {
+    return QByteArrayLiteral(
+        "// Written by the program at each start of its browser; changes are lost.\n"
+        // Addresses handed over from outside load in the window's one tab.
+        "user_pref(\"browser.link.open_newwindow.override.external\", 1);\n"
+        // A window opened by the program: no first-run, welcome, what's-new,
+        // terms, default-browser, import or session-restore pages or prompts.
+        "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+        "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+        "user_pref(\"browser.preonboarding.enabled\", false);\n"
+        "user_pref(\"termsofuse.bypassNotification\", true);\n"
+        "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+        "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
+        "user_pref(\"startup.homepage_welcome_url.additional\", \"\");\n"
+        "user_pref(\"startup.homepage_override_url\", \"\");\n"
+        "user_pref(\"browser.startup.firstrunSkipsHomepage\", true);\n"
+        "user_pref(\"browser.startup.upgradeDialog.enabled\", false);\n"
+        "user_pref(\"browser.startup.page\", 0);\n"
+        "user_pref(\"browser.startup.homepage\", \"about:blank\");\n"
+        "user_pref(\"browser.sessionstore.resume_from_crash\", false);\n"
+        "user_pref(\"browser.sessionstore.resume_session_once\", false);\n"
+        "user_pref(\"browser.tabs.warnOnClose\", false);\n"
+        "user_pref(\"browser.warnOnQuit\", false);\n"
+        "user_pref(\"browser.disableResetPrompt\", true);\n"
+        "user_pref(\"browser.messaging-system.whatsNewPanel.enabled\", false);\n"
+        "user_pref(\"browser.uitour.enabled\", false);\n"
+        "user_pref(\"browser.translations.automaticallyPopup\", false);\n"
+        "user_pref(\"extensions.getAddons.showPane\", false);\n"
+        "user_pref(\"extensions.htmlaboutaddons.recommendations.enabled\", false);\n"
+        "user_pref(\"browser.newtabpage.activity-stream.feeds.section.topstories\", false);\n"
+        "user_pref(\"browser.newtabpage.activity-stream.showSponsoredTopSites\", false);\n"
+        // No reports, studies, pings or updates of its own.
+        "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+        "user_pref(\"datareporting.policy.dataSubmissionPolicyBypassNotification\", true);\n"
+        "user_pref(\"datareporting.healthreport.uploadEnabled\", false);\n"
+        "user_pref(\"toolkit.telemetry.enabled\", false);\n"
+        "user_pref(\"toolkit.telemetry.unified\", false);\n"
+        "user_pref(\"toolkit.telemetry.archive.enabled\", false);\n"
+        "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+        "user_pref(\"toolkit.telemetry.shutdownPingSender.enabled\", false);\n"
+        "user_pref(\"toolkit.telemetry.firstShutdownPing.enabled\", false);\n"
+        "user_pref(\"toolkit.telemetry.newProfilePing.enabled\", false);\n"
+        "user_pref(\"toolkit.telemetry.updatePing.enabled\", false);\n"
+        "user_pref(\"browser.newtabpage.activity-stream.feeds.telemetry\", false);\n"
+        "user_pref(\"browser.newtabpage.activity-stream.telemetry\", false);\n"
+        "user_pref(\"app.normandy.enabled\", false);\n"
+        "user_pref(\"app.shield.optoutstudies.enabled\", false);\n"
+        "user_pref(\"app.update.auto\", false);\n"
+        "user_pref(\"app.update.checkInstallTime\", false);\n"
+        "user_pref(\"extensions.update.enabled\", false);\n"
+        "user_pref(\"browser.search.update\", false);\n"
+        "user_pref(\"browser.crashReports.unsubmittedCheck.enabled\", false);\n"
+        "user_pref(\"browser.tabs.crashReporting.sendReport\", false);\n"
+        "user_pref(\"network.captive-portal-service.enabled\", false);\n"
+        "user_pref(\"network.connectivity-service.enabled\", false);\n"
+        "user_pref(\"identity.fxaccounts.enabled\", false);\n"
+        "user_pref(\"extensions.pocket.enabled\", false);\n"
+        // The lean set (see the README's figures): one page at a time needs
+        // no spare content process, no preloaded new-tab page and no pages
+        // kept for Back; the rotation never goes back.
+        "user_pref(\"dom.ipc.processPrelaunch.enabled\", false);\n"
+        "user_pref(\"browser.newtab.preload\", false);\n"
+        "user_pref(\"browser.newtabpage.enabled\", false);\n"
+        "user_pref(\"browser.sessionhistory.max_total_viewers\", 0);\n"
+        "user_pref(\"dom.ipc.processCount\", 1);\n"
+        // Its built-in extensions run inside the browser process rather than
+        // in a process of their own, which held a sixth of the tree.
+        "user_pref(\"extensions.webextensions.remote\", false);\n");
+}
+
+bool prepareFirefoxProfile(const QString& profileDir) {
+    if (!makePrivateFolders(profileDir) || !makePrivateFolders(firefoxHomeDir(profileDir)))
+        return false;
+    return writeFile(profileDir + QStringLiteral("/user.js"), firefoxPreferences()) &&
+           writeFile(profileDir + u'/' + QLatin1String(kMarkerName),
+                     QByteArrayLiteral("A browser profile of the program's own, used only "
+                                       "while it rotates sites.\n"));
+}
+
+QStringList firefoxEnvironment(const QString& profileDir, const BrowserDisplay& display,
+                               const QProcessEnvironment& ours) {
+    const QString home = firefoxHomeDir(profileDir);
+    QStringList environment{
+        QStringLiteral("HOME=") + home,
+        QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
+        QStringLiteral("XDG_CACHE_HOME=") + home + QStringLiteral("/.cache"),
+        QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
+        QStringLiteral("XDG_STATE_HOME=") + home + QStringLiteral("/.local/state"),
+        QStringLiteral("MOZ_CRASHREPORTER_DISABLE=1"),
+    };
+    // Without XAUTHORITY, X clients look for the key in the home folder.
+    if (ours.value(QStringLiteral("XAUTHORITY")).isEmpty())
+        environment << QStringLiteral("XAUTHORITY=") +
+                           ours.value(QStringLiteral("HOME"), QDir::homePath()) +
+                           QStringLiteral("/.Xauthority");
+    if (display.route == BrowserDisplay::Route::X11)
+        environment << QStringLiteral("MOZ_ENABLE_WAYLAND=0") << QStringLiteral("GDK_BACKEND=x11");
+    else
+        environment << QStringLiteral("MOZ_ENABLE_WAYLAND=1")
+                    << QStringLiteral("GDK_BACKEND=wayland");
+    return environment;
+}
+
+QStringList firefoxArguments(const QString& profileDir, const QString& address) {
+    // An address that reads as a switch would be taken for one.
+    QString page = address;
+    if (page.startsWith(u'-'))
+        page.prepend(QStringLiteral("http://"));
+    return {QStringLiteral("-profile"), profileDir, page};
+}
+
+bool clearLeftoverFirefox(const QString& profileDir) {
+    const pid_t holder = lockHolder(profileDir);
+    if (holder <= 0)
+        return true;
+    const auto waitForRelease = [&] {
+        for (int i = 0; i < 100 && lockHolder(profileDir) > 0; ++i)
+            QThread::msleep(20);
+        return lockHolder(profileDir) <= 0;
+    };
+    const QByteArray commandLine = readProc(holder, "cmdline");
+    // A process that is ending has no command line left but may still hold
+    // its locks for a moment.
+    if (commandLine.isEmpty())
+        return waitForRelease();
+    if (!commandLine.split('\0').contains(QFile::encodeName(profileDir)))
+        return false; // not a browser we started: leave it alone
+    // A browser of another running copy of the program has that copy as its
+    // parent; a leftover has lost its parent.
+    const pid_t parent = parentOf(holder);
+    const QString ourProgram = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (parent > 1 &&
+        QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(parent)) == ourProgram)
+        return false;
+    kill(getpgid(holder) == holder ? -holder : holder, SIGKILL);
+    return waitForRelease();
+}

@@ -1,0 +1,29 @@
+// Another copy of the program as far as its Firefox goes: starts it through
+// the factory on `profile` with `address`, prints Firefox's process id once
+// its window is up, and waits to be killed.
+//
+// usage: firefox_instance <program> <profile> <address>
+
+#include "platform/firefox/FirefoxBrowserFactory.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <program> <profile> <address>\n", argv[0]);
+        return 2;
+    }
+    FirefoxBrowserFactory factory(
+        {QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), std::nullopt});
+    std::unique_ptr<FirefoxBrowser> browser = factory.createFirefox();
+    if (!browser || !browser->navigate(QString::fromLocal8Bit(argv[3])))
+        return 1;
+    browser->setVisible(true);
+    QObject::connect(browser.get(), &FirefoxBrowser::windowShownUp, &app, [&] {
+        std::printf("%d\n", int(browser->processId()));
+        std::fflush(stdout);
+    });
+    return app.exec();
+}

@@ -1,0 +1,318 @@
+// The site rotation's browser as a real Firefox under X with a window
+// manager, loading pages from a server of the test's own on 127.0.0.1.
+
+#include "BrowserProcesses.h"
+#include "LocalPageServer.h"
+#include "browsing/SiteRotation.h"
+#include "platform/browser/BrowserChoice.h"
+#include "platform/firefox/FirefoxBrowserFactory.h"
+#include "platform/firefox/FirefoxLaunch.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+#include <csignal>
+#include <optional>
+
+namespace {
+
+// A first start makes a new profile, slow on a busy machine.
+constexpr int kStartTimeoutMs = 60000;
+// A step of a started Firefox; a hand-over starts a second Firefox program,
+// which takes seconds on a busy machine.
+constexpr int kStepTimeoutMs = 40000;
+
+// Processes whose command line names `profile` (Firefox passes it on to the
+// processes it starts only through its environment; these are the ones
+// started with it).
+QList<int> onProfile(const QString& profile) {
+    const QByteArray wanted = QFile::encodeName(profile);
+    QList<int> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (numeric && cmdline.open(QIODevice::ReadOnly) &&
+            cmdline.readAll().split('\0').contains(wanted))
+            found << pid;
+    }
+    return found;
+}
+
+// Windows of the test's own, which xdotool's search by process may count in.
+QStringList ownWindows;
+
+// The X windows of `pid` that are mapped (a minimized one is not), or nothing
+// when the listing failed midway (a window went away under it).
+std::optional<QStringList> mappedWindowsOf(pid_t pid) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
+    if (!xdotool.waitForFinished(5000) || !xdotool.readAllStandardError().isEmpty())
+        return std::nullopt;
+    QStringList windows =
+        QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    windows.removeIf([](const QString& w) { return ownWindows.contains(w); });
+    return windows;
+}
+
+// Waits until two listings in a row show `count` mapped windows of `pid`.
+std::optional<QStringList> waitForMappedWindows(pid_t pid, qsizetype count,
+                                                int timeoutMs = kStepTimeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    int agreeing = 0;
+    while (!deadline.hasExpired()) {
+        const std::optional<QStringList> windows = mappedWindowsOf(pid);
+        agreeing = windows && windows->size() == count ? agreeing + 1 : 0;
+        if (agreeing == 2)
+            return windows;
+        QTest::qWait(100);
+    }
+    qWarning("process %d did not settle on %lld mapped windows", int(pid), qlonglong(count));
+    return std::nullopt;
+}
+
+// The window manager's windows of `pid` (its list, by the process id each
+// window carries), as hexadecimal ids.
+QStringList managedWindowsOf(pid_t pid) {
+    QProcess wmctrl;
+    wmctrl.start(QStringLiteral("wmctrl"), {"-l", "-p"});
+    wmctrl.waitForFinished(5000);
+    QStringList found;
+    for (const QString& line : QString::fromUtf8(wmctrl.readAllStandardOutput()).split(u'\n')) {
+        const QStringList fields = line.simplified().split(u' ');
+        if (fields.size() > 2 && fields.at(2).toInt() == pid)
+            found << fields.at(0);
+    }
+    return found;
+}
+
+QString windowName(const QString& window) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {"getwindowname", window});
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
+// A window's place and size on the screen, its frame left out.
+QRect windowRect(const QString& window) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
+    xdotool.waitForFinished(5000);
+    QMap<QString, int> values;
+    for (const QString& line : QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n')) {
+        const QStringList pair = line.split(u'=');
+        if (pair.size() == 2)
+            values[pair[0]] = pair[1].toInt();
+    }
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+// The pages asked for, in order; Firefox may ask twice for the page it
+// started with.
+QStringList pagesInOrder(const LocalPageServer& server) {
+    QStringList pages = server.paths;
+    pages.removeDuplicates();
+    return pages;
+}
+
+// Every file and folder below `root`, with the time it was last changed.
+QMap<QString, QDateTime> snapshot(const QString& root) {
+    QMap<QString, QDateTime> files;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files.insert(it.filePath(), it.fileInfo().lastModified());
+    }
+    return files;
+}
+
+} // namespace
+
+class TestFirefoxBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X server with a window manager on DISPLAY");
+        const BrowserChoice firefox = chooseBrowser(
+            {QString(), qEnvironmentVariable("PATH").split(u':'), [](const QString& path) {
+                 return QFileInfo(path).isExecutable() &&
+                        browserKindOf(path) == BrowserKind::Firefox;
+             }});
+        QVERIFY2(firefox.kind == BrowserKind::Firefox, "no Firefox installed");
+        program_ = firefox.program;
+        QVERIFY(server_.isListening());
+        QVERIFY(!QStandardPaths::findExecutable("xdotool").isEmpty());
+        QVERIFY(!QStandardPaths::findExecutable("wmctrl").isEmpty());
+        // A home of the test's own, so that what Firefox writes can be seen.
+        QVERIFY(home_.isValid());
+        qputenv("HOME", QFile::encodeName(home_.path()));
+        for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            qunsetenv(name);
+        profile_ = defaultFirefoxProfileDir();
+        QVERIFY(profile_.startsWith(home_.path() + "/.cache/"));
+    }
+
+    void init() { server_.paths.clear(); }
+
+    void cleanup() {
+        state_.BrowserApp.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile_).isEmpty(), 10000);
+        QTRY_VERIFY(!BrowserProcesses::haveZombieChild());
+    }
+
+    // Through NavigateNext Firefox opens a site and shows its window beside
+    // ours, then hides it and opens nothing, then opens the next site in the
+    // same window; it writes nothing outside the program's cache folder.
+    void sitesOpenInOneWindowBesideOurs() {
+        QWidget ours;
+        ours.setWindowTitle(QStringLiteral("ours"));
+        ours.setGeometry(40, 40, 360, 300);
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        ownWindows << QString::number(ours.winId());
+        const auto before = snapshot(home_.path());
+        const QString cache = QFileInfo(profile_).absolutePath();
+
+        FirefoxBrowserFactory factory({program_, QString(), std::nullopt});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<FirefoxBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        QCOMPARE(browser->visible(), std::optional<bool>(true));
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), QStringList{"/one.html"}, kStartTimeoutMs);
+        const std::optional<QStringList> shown =
+            waitForMappedWindows(browser->processId(), 1, kStartTimeoutMs);
+        QVERIFY(shown);
+        const QString window = shown->first();
+        QTRY_VERIFY_WITH_TIMEOUT(!windowRect(window).intersects(ours.frameGeometry()) &&
+                                     windowRect(window).width() > 0,
+                                 kStepTimeoutMs);
+
+        NavigateNext(state_, factory, server_.url("/two.html"));
+        QCOMPARE(browser->visible(), std::optional<bool>(false));
+        QVERIFY(waitForMappedWindows(browser->processId(), 0));
+
+        NavigateNext(state_, factory, server_.url("/three.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), (QStringList{"/one.html", "/three.html"}),
+                                  kStepTimeoutMs);
+        QCOMPARE(waitForMappedWindows(browser->processId(), 1), QStringList{window});
+        QTRY_VERIFY_WITH_TIMEOUT(windowName(window).startsWith("Test page"), kStepTimeoutMs);
+        QVERIFY(!windowRect(window).intersects(ours.frameGeometry()));
+
+        NavigateNext(state_, factory, server_.url("/hide.html"));
+        NavigateNext(state_, factory, server_.url("/four.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_),
+                                  (QStringList{"/one.html", "/three.html", "/four.html"}),
+                                  kStepTimeoutMs);
+        QCOMPARE(waitForMappedWindows(browser->processId(), 1), QStringList{window});
+        QCOMPARE(state_.BrowserApp.get(), browser); // one browser for the run
+
+        state_.BrowserApp.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile_).isEmpty(), 10000);
+        QStringList outside;
+        const auto after = snapshot(home_.path());
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (!(it.key() + u'/').startsWith(cache + u'/') && !cache.startsWith(it.key() + u'/') &&
+                before.value(it.key()) != it.value())
+                outside << it.key();
+        // Our own window's toolkit may keep a cache of its own.
+        outside.removeIf([&](const QString& path) { return path.contains("/.cache/qt"); });
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u' ')));
+    }
+
+    // The user's own Firefox, on its own profile and started first, gets
+    // none of our pages, and ours runs apart from it.
+    void theUsersFirefoxGetsNothing() {
+        QTemporaryDir usersHome;
+        QVERIFY(usersHome.isValid());
+        QProcess users;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", usersHome.path());
+        users.setProcessEnvironment(environment);
+        users.setStandardOutputFile(QProcess::nullDevice());
+        users.setStandardErrorFile(QProcess::nullDevice());
+        users.start(program_, {"-profile", usersHome.filePath("own"), "about:blank"});
+        QVERIFY(users.waitForStarted());
+        QVERIFY(waitForMappedWindows(pid_t(users.processId()), 1, kStartTimeoutMs));
+        const QStringList usersWindows = managedWindowsOf(pid_t(users.processId()));
+        QCOMPARE(usersWindows.size(), 1);
+        const QString usersTitle = windowName(usersWindows.first());
+
+        FirefoxBrowserFactory factory({program_, QString(), std::nullopt});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<FirefoxBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        QVERIFY(browser->processId() != pid_t(users.processId()));
+        QVERIFY(waitForMappedWindows(browser->processId(), 1, kStartTimeoutMs));
+        NavigateNext(state_, factory, server_.url("/hide.html"));
+        NavigateNext(state_, factory, server_.url("/two.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), (QStringList{"/one.html", "/two.html"}),
+                                  kStepTimeoutMs);
+        QCOMPARE(windowName(usersWindows.first()), usersTitle);
+        QCOMPARE(managedWindowsOf(pid_t(users.processId())), usersWindows);
+
+        state_.BrowserApp.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile_).isEmpty(), 10000);
+        QCOMPARE(users.state(), QProcess::Running); // untouched by our quitting
+        users.terminate();
+        QVERIFY(users.waitForFinished(10000));
+    }
+
+    // The user closes the window: Firefox quits, and from then on nothing
+    // opens and nothing is reported.
+    void closedWindowEndsTheRotation() {
+        FirefoxBrowserFactory factory({program_, QString(), std::nullopt});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<FirefoxBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        QSignalSpy closed(browser, &FirefoxBrowser::closed);
+        const std::optional<QStringList> windows =
+            waitForMappedWindows(browser->processId(), 1, kStartTimeoutMs);
+        QVERIFY(windows);
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), QStringList{"/one.html"}, kStepTimeoutMs);
+        QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", windows->first()}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->visible(), std::nullopt, kStepTimeoutMs);
+        QCOMPARE(closed.size(), 1);
+        for (int i = 0; i < 3; ++i)
+            NavigateNext(state_, factory, server_.url("/after.html"));
+        QCOMPARE(state_.BrowserApp.get(), browser);
+        QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile_).isEmpty(), 10000);
+        QTest::qWait(2000); // time enough for a stray start
+        QVERIFY(onProfile(profile_).isEmpty());
+        QCOMPARE(pagesInOrder(server_), QStringList{"/one.html"});
+    }
+
+    // A copy of the program that is killed takes its Firefox with it, and
+    // the next start finds the profile free.
+    void killedProgramLeavesNoFirefox() {
+        QProcess instance;
+        instance.start(QStringLiteral(FIREFOX_INSTANCE),
+                       {program_, profile_, server_.url("/one.html")});
+        QVERIFY(instance.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(instance.canReadLine(), kStartTimeoutMs);
+        const pid_t firefox = instance.readLine().trimmed().toInt();
+        QVERIFY(firefox > 0);
+        QVERIFY(onProfile(profile_).contains(firefox));
+        QVERIFY(kill(pid_t(instance.processId()), SIGKILL) == 0);
+        QVERIFY(instance.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile_).isEmpty(), 10000);
+
+        FirefoxBrowserFactory factory({program_, QString(), std::nullopt});
+        QVERIFY(factory.createFirefox());
+    }
+
+private:
+    QTemporaryDir home_;
+    QString program_;
+    QString profile_;
+    LocalPageServer server_;
+    MainWindowState state_;
+};
+
+QTEST_MAIN(TestFirefoxBrowser)
+#include "test_firefox_browser.moc"
