@@ -15,6 +15,7 @@ export XDG_CONFIG_HOME="$(mktemp -d)" XDG_CACHE_HOME="$(mktemp -d)"
 trap 'rm -rf "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"; stop_wayland_sessions; kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
 start_gnome_session
 start_sway_session
+start_kwin_session
 echo "Wayland tests use headless mutter at $TAVRIN_GNOME_WAYLAND (XWayland on $TAVRIN_GNOME_DISPLAY) and sway at $TAVRIN_SWAY_WAYLAND."
 if [[ -x scripts/fuzz.sh ]]; then
     scripts/fuzz.sh

@@ -10,10 +10,17 @@
 #       as root, so under root it runs as the unprivileged user that
 #       `scripts/setup.sh --tests` creates (tavrin-wl). Exports
 #       TAVRIN_SWAY_WAYLAND (socket path) and TAVRIN_SWAY_SOCK (sway's IPC).
-#   stop_wayland_sessions  ends what the two started; call it from the
+#   start_kwin_session   KDE Plasma's compositor (kwin_wayland, virtual
+#       backend, with XWayland) on a session bus of its own, with the
+#       desktop's portal on that bus. Exports TAVRIN_KDE_WAYLAND (socket
+#       path), TAVRIN_KDE_BUS (the session bus address), TAVRIN_KDE_DISPLAY
+#       (XWayland's X display) and TAVRIN_KDE_DATA_DIR: a data folder first
+#       on KWin's XDG_DATA_DIRS, where a test puts desktop entries
+#       (applications/) that KWin reads to grant its restricted interfaces.
+#   stop_wayland_sessions  ends what these started; call it from the
 #       caller's EXIT trap.
 #
-# Both give a 1280x800 output. Clients running as root may connect to the
+# All give a 1280x800 output. Clients running as root may connect to the
 # sway user's socket: root passes the folder's permissions.
 
 WAYLAND_SESSION_PIDS=()
@@ -100,6 +107,72 @@ EOF
     TAVRIN_SWAY_WAYLAND="$(compgen -G "$dir/run/wayland-*[0-9]" | head -n1)"
     TAVRIN_SWAY_SOCK="$(compgen -G "$dir/run/sway-ipc.*" | head -n1)"
     export TAVRIN_SWAY_WAYLAND TAVRIN_SWAY_SOCK
+}
+
+start_kwin_session() {
+    local dir kwin_pid
+    dir="$(mktemp -d /tmp/tavrin-kde.XXXXXX)"
+    WAYLAND_SESSION_DIRS+=("$dir")
+    mkdir -m 700 "$dir/run"
+    mkdir -p "$dir/share/applications" "$dir/home"
+    # The installed kwin_wayland carries a file capability that a container's
+    # bounding set may lack, and then cannot be started at all; a copy has
+    # none (cp drops it) and runs the same.
+    cp /usr/bin/kwin_wayland "$dir/kwin_wayland"
+    dbus-daemon --session --nofork --nopidfile --print-address=1 >"$dir/bus" 2>"$dir/dbus.log" &
+    WAYLAND_SESSION_PIDS+=("$!")
+    wait_for 100 test -s "$dir/bus" || { echo "no session bus for KWin" >&2; return 1; }
+    TAVRIN_KDE_BUS="$(head -n1 "$dir/bus")"
+    TAVRIN_KDE_WAYLAND="$dir/run/tavrin-kde"
+    TAVRIN_KDE_DATA_DIR="$dir/share"
+    local session=(env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u QT_QPA_PLATFORM
+                   DBUS_SESSION_BUS_ADDRESS="$TAVRIN_KDE_BUS" XDG_RUNTIME_DIR="$dir/run"
+                   XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland HOME="$dir/home"
+                   KWIN_COMPOSE=Q
+                   XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache"
+                   XDG_DATA_HOME="$dir/home/.local/share"
+                   XDG_DATA_DIRS="$TAVRIN_KDE_DATA_DIR:/usr/local/share:/usr/share")
+    "${session[@]}" "$dir/kwin_wayland" --virtual --width 1280 --height 800 --socket tavrin-kde \
+        --xwayland --no-global-shortcuts --no-kactivities --no-lockscreen >"$dir/kwin.log" 2>&1 &
+    kwin_pid=$!
+    WAYLAND_SESSION_PIDS+=("$kwin_pid")
+    # KWin starts XWayland itself and tells only its own children the display.
+    kwin_xwayland() {
+        local xwayland arguments
+        xwayland="$(pgrep -P "$kwin_pid" -x Xwayland | head -n1)"
+        [[ -n $xwayland ]] || return 1
+        mapfile -d '' arguments <"/proc/$xwayland/cmdline"
+        TAVRIN_KDE_DISPLAY="${arguments[1]}"
+        [[ $TAVRIN_KDE_DISPLAY == :* ]] &&
+            DISPLAY="$TAVRIN_KDE_DISPLAY" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+    }
+    kwin_ready() { [[ -S $TAVRIN_KDE_WAYLAND ]] && kwin_xwayland; }
+    wait_for 400 kwin_ready || { echo "KWin did not start:" >&2; cat "$dir/kwin.log" >&2; return 1; }
+    # The desktop's portal, as Plasma starts it: KDE's backend (a Qt program
+    # of the session), then the front end that programs call.
+    local libexec
+    for libexec in /usr/lib/*/libexec /usr/libexec; do
+        [[ -x $libexec/xdg-desktop-portal-kde ]] && break
+    done
+    "${session[@]}" WAYLAND_DISPLAY="$TAVRIN_KDE_WAYLAND" QT_QPA_PLATFORM=wayland \
+        dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR \
+        XDG_SESSION_TYPE QT_QPA_PLATFORM HOME XDG_DATA_DIRS >/dev/null 2>&1
+    "${session[@]}" WAYLAND_DISPLAY="$TAVRIN_KDE_WAYLAND" QT_QPA_PLATFORM=wayland \
+        "$libexec/xdg-desktop-portal-kde" >"$dir/portal-kde.log" 2>&1 &
+    WAYLAND_SESSION_PIDS+=("$!")
+    kde_has() {
+        DBUS_SESSION_BUS_ADDRESS="$TAVRIN_KDE_BUS" gdbus call --session --dest org.freedesktop.DBus \
+            --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null |
+            grep -q true
+    }
+    wait_for 200 kde_has org.freedesktop.impl.portal.desktop.kde ||
+        { echo "KDE's portal did not start:" >&2; cat "$dir/portal-kde.log" >&2; return 1; }
+    "${session[@]}" WAYLAND_DISPLAY="$TAVRIN_KDE_WAYLAND" /usr/libexec/xdg-desktop-portal \
+        >"$dir/portal.log" 2>&1 &
+    WAYLAND_SESSION_PIDS+=("$!")
+    wait_for 200 kde_has org.freedesktop.portal.Desktop ||
+        { echo "the portal did not start:" >&2; cat "$dir/portal.log" >&2; return 1; }
+    export TAVRIN_KDE_WAYLAND TAVRIN_KDE_BUS TAVRIN_KDE_DISPLAY TAVRIN_KDE_DATA_DIR
 }
 
 stop_wayland_sessions() {
