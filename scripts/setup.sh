@@ -24,6 +24,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     # program, hence qtwayland5), and the idle-notify protocol's description
     # to read its idle verdict.
     packages+=(kwin-wayland xdg-desktop-portal-kde xdg-desktop-portal qtwayland5 wayland-protocols)
+    # Pressing the program's buttons through the accessibility bus.
+    packages+=(at-spi2-core python3-gi gir1.2-atspi-2.0)
     # The checkers of the Debian package and of its desktop files.
     packages+=(lintian desktop-file-utils appstream)
     # unshare and flock for the store tests: a private mount namespace, a

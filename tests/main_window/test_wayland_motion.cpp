@@ -3,7 +3,8 @@
 //   gnome  headless mutter (TAVRIN_GNOME_WAYLAND, TAVRIN_GNOME_BUS)
 //   sway   headless sway (TAVRIN_SWAY_WAYLAND)
 //   kde    headless KWin with its desktop portal (TAVRIN_KDE_WAYLAND,
-//          TAVRIN_KDE_BUS)
+//          TAVRIN_KDE_BUS); this build-tree program is not listed in an
+//          installed desktop entry, so KWin withholds its fake input
 //   none   mutter's compositor but a session bus without mutter: no way in
 // scripts/test.sh starts the sessions (scripts/wayland-sessions.sh).
 #include "PointerTurns.h"
@@ -11,6 +12,7 @@
 #include "main_window/frmMain.h"
 #include "platform/PointerDeviceChain.h"
 #include "platform/PointerRoute.h"
+#include "platform/wayland/KWinFakeInput.h"
 #include "platform/wayland/MutterRemoteDesktop.h"
 #include "platform/wayland/PortalRemoteDesktop.h"
 #include "platform/wayland/WlrVirtualPointer.h"
@@ -247,7 +249,9 @@ private slots:
             QVERIFY(dynamic_cast<WlrVirtualPointer*>(route.device.get()));
             QVERIFY(route.device->available());
         } else if (session() == "kde") {
-            // The portal it is, and on this KWin it asks no one.
+            // KWin keeps its fake input from a program no installed entry
+            // lists: the portal it is, and on this KWin it asks no one.
+            QVERIFY(!KWinFakeInput().available());
             auto* chain = dynamic_cast<PointerDeviceChain*>(route.device.get());
             QVERIFY(chain);
             QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<PortalRemoteDesktop*>(&chain->current()), 5000);
