@@ -8,6 +8,9 @@
 //          root window.
 //   sway   headless sway, without XWayland; the X server of the test script
 //          stays on offer. The window is looked up in sway's tree (swaymsg).
+//   kde    headless KWin with XWayland: as under GNOME, the window is an X
+//          window, and KWin, as XWayland's window manager, keeps its state
+//          and the focus on XWayland's root window.
 
 #include "BrowserProcesses.h"
 #include "LocalPageServer.h"
@@ -91,8 +94,8 @@ std::optional<QList<Window>> swayWindowsOf(pid_t pid) {
     return found;
 }
 
-// GNOME: the X windows of process `pid` that mutter manages (those with a
-// WM_STATE), on XWayland's display. Nothing when a listing failed: a window
+// GNOME, KDE: the X windows of process `pid` that the compositor manages
+// (those with a WM_STATE), on XWayland's display. Nothing when a listing failed: a window
 // may be destroyed while it is looked at.
 std::optional<QList<Window>> xWindowsOf(pid_t pid) {
     const std::optional<QByteArray> ids =
@@ -178,7 +181,7 @@ class TestWaylandRotation : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY2(session() == "gnome" || session() == "sway",
+        QVERIFY2(session() == "gnome" || session() == "sway" || session() == "kde",
                  "run through scripts/test.sh, which starts the Wayland sessions");
         QVERIFY2(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"), "no Wayland session");
         QVERIFY2(!findChromiumBinary().isEmpty(), "no Chromium-family browser installed");
@@ -188,7 +191,7 @@ private slots:
     }
 
     // The way the window is hidden and shown comes from the session alone:
-    // XWayland under GNOME, sway's own IPC under sway.
+    // XWayland under GNOME and KDE, sway's own IPC under sway.
     void routeFollowsTheSession() {
         const BrowserDisplay display =
             chooseBrowserDisplay(QProcessEnvironment::systemEnvironment());
@@ -356,6 +359,13 @@ int main(int argc, char** argv) {
     } else if (which == "sway") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_SWAY_WAYLAND"));
         qputenv("SWAYSOCK", qgetenv("TAVRIN_SWAY_SOCK"));
+    } else if (which == "kde") {
+        qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_KDE_WAYLAND"));
+        qputenv("DISPLAY", qgetenv("TAVRIN_KDE_DISPLAY"));
+        qunsetenv("XAUTHORITY");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", qgetenv("TAVRIN_KDE_BUS"));
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        qunsetenv("SWAYSOCK");
     }
     if (argc > 1 && argv[1] == std::string("--show-a-window")) {
         // The helper: a native window, once told on standard input.
