@@ -26,6 +26,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(kwin-wayland xdg-desktop-portal-kde xdg-desktop-portal qtwayland5 wayland-protocols)
     # Pressing the program's buttons through the accessibility bus.
     packages+=(at-spi2-core python3-gi gir1.2-atspi-2.0)
+    # A Wayland desktop without XWayland.
+    packages+=(weston)
     # The checkers of the Debian package and of its desktop files.
     packages+=(lintian desktop-file-utils appstream)
     # unshare and flock for the store tests: a private mount namespace, a

@@ -16,6 +16,7 @@ trap 'rm -rf "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"; stop_wayland_sessions; kill $
 start_gnome_session
 start_sway_session
 start_kwin_session
+start_weston_session
 echo "Wayland tests use headless mutter at $TAVRIN_GNOME_WAYLAND (XWayland on $TAVRIN_GNOME_DISPLAY) and sway at $TAVRIN_SWAY_WAYLAND."
 if [[ -x scripts/fuzz.sh ]]; then
     scripts/fuzz.sh

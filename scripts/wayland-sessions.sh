@@ -17,6 +17,9 @@
 #       (XWayland's X display) and TAVRIN_KDE_DATA_DIR: a data folder first
 #       on KWin's XDG_DATA_DIRS, where a test puts desktop entries
 #       (applications/) that KWin reads to grant its restricted interfaces.
+#   start_weston_session weston with the headless backend and no XWayland:
+#       a desktop where a minimized native window cannot come back. Exports
+#       TAVRIN_WESTON_WAYLAND (socket path).
 #   stop_wayland_sessions  ends what these started; call it from the
 #       caller's EXIT trap.
 #
@@ -173,6 +176,21 @@ start_kwin_session() {
     wait_for 200 kde_has org.freedesktop.portal.Desktop ||
         { echo "the portal did not start:" >&2; cat "$dir/portal.log" >&2; return 1; }
     export TAVRIN_KDE_WAYLAND TAVRIN_KDE_BUS TAVRIN_KDE_DISPLAY TAVRIN_KDE_DATA_DIR
+}
+
+start_weston_session() {
+    local dir
+    dir="$(mktemp -d /tmp/tavrin-weston.XXXXXX)"
+    WAYLAND_SESSION_DIRS+=("$dir")
+    mkdir -m 700 "$dir/run"
+    env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$dir/run" \
+        weston --backend=headless-backend.so --socket=tavrin-weston --width=1280 --height=800 \
+        --idle-time=0 >"$dir/weston.log" 2>&1 &
+    WAYLAND_SESSION_PIDS+=("$!")
+    TAVRIN_WESTON_WAYLAND="$dir/run/tavrin-weston"
+    wait_for 300 test -S "$TAVRIN_WESTON_WAYLAND" ||
+        { echo "weston did not start:" >&2; cat "$dir/weston.log" >&2; return 1; }
+    export TAVRIN_WESTON_WAYLAND
 }
 
 stop_wayland_sessions() {

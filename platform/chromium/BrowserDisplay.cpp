@@ -13,7 +13,7 @@ BrowserDisplay chooseBrowserDisplay(const QProcessEnvironment& environment) {
         return {BrowserDisplay::Route::Sway, sway};
     if (!environment.value(QStringLiteral("DISPLAY")).isEmpty())
         return {BrowserDisplay::Route::X11, {}};
-    return {BrowserDisplay::Route::Wayland, {}};
+    return {BrowserDisplay::Route::Wayland, {}, true};
 }
 
 QStringList browserDisplayArguments(const BrowserDisplay& display) {

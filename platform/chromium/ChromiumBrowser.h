@@ -39,6 +39,7 @@ public:
     std::optional<bool> visible() override;
     bool setVisible(bool shown) override;
     bool navigate(const QString& address) override;
+    bool canHide() const override { return canHide_; }
 
     // The browser's process id while it runs, else -1.
     pid_t processId() const;
@@ -47,6 +48,9 @@ public:
     // Hides and shows the window through sway's IPC socket at `socketPath`
     // rather than by asking the browser to minimize and restore it.
     void hideAndShowThroughSway(const QString& socketPath);
+    // Never hides the window: the desktop could not bring it back. The
+    // window stays in view from its start.
+    void keepShown();
     // Whether a page of the browser is attached and takes commands.
     bool isAttached() const { return phase_ == Phase::Attached; }
     // Asks the browser for its window's state ("normal", "minimized",
@@ -89,6 +93,7 @@ private:
     SwayWindows* swayWindows_ = nullptr; // while hidden and shown by sway
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
+    bool canHide_ = true;        // false: the window stays in view
     bool visibilitySet_ = false; // a show or hide has gone out
     QString targetId_;           // the page we drive
     QString sessionId_;          // our session on that page

@@ -46,5 +46,7 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
     browser->keepScratchProfile(std::move(scratch));
     if (display.route == BrowserDisplay::Route::Sway)
         browser->hideAndShowThroughSway(display.swaySocket);
+    if (display.keepsShown)
+        browser->keepShown();
     return browser;
 }

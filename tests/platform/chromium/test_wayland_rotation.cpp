@@ -8,6 +8,8 @@
 //          root window.
 //   sway   headless sway, without XWayland; the X server of the test script
 //          stays on offer. The window is looked up in sway's tree (swaymsg).
+//   weston headless weston without XWayland: the window is a native one,
+//          never hidden there; its state is read from the browser.
 //   kde    headless KWin with XWayland: as under GNOME, the window is an X
 //          window, and KWin, as XWayland's window manager, keeps its state
 //          and the focus on XWayland's root window.
@@ -181,11 +183,14 @@ class TestWaylandRotation : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY2(session() == "gnome" || session() == "sway" || session() == "kde",
+        QVERIFY2(session() == "gnome" || session() == "sway" || session() == "kde" ||
+                     session() == "weston",
                  "run through scripts/test.sh, which starts the Wayland sessions");
         QVERIFY2(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"), "no Wayland session");
         QVERIFY2(!findChromiumBinary().isEmpty(), "no Chromium-family browser installed");
         QVERIFY(server_.isListening());
+        if (session() == "weston")
+            return;
         for (const char* tool : {"swaymsg", "xdotool", "xprop", "wmctrl"})
             QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
     }
@@ -198,6 +203,9 @@ private slots:
         if (session() == "sway") {
             QCOMPARE(display.route, BrowserDisplay::Route::Sway);
             QCOMPARE(display.swaySocket, qEnvironmentVariable("SWAYSOCK"));
+        } else if (session() == "weston") {
+            QCOMPARE(display.route, BrowserDisplay::Route::Wayland);
+            QVERIFY(display.keepsShown);
         } else {
             QCOMPARE(display.route, BrowserDisplay::Route::X11);
         }
@@ -228,6 +236,8 @@ private slots:
     // nothing; the one after opens the next site and brings it back; and so
     // on, twice round.
     void sitesOpenAndWindowAlternates() {
+        if (session() == "weston")
+            QSKIP("the window is never hidden there");
         ChromiumBrowserFactory factory({QString(), profile_, {}});
         NavigateNext(state_, factory, server_.url("/one.html"));
         auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
@@ -265,6 +275,8 @@ private slots:
     // when it only appears after it was told to hide. Dropping the browser
     // (the program ends) makes it quit.
     void newBrowserStartsHidden() {
+        if (session() == "weston")
+            QSKIP("the window is never hidden there");
         ChromiumBrowserFactory factory({QString(), profile_, {}});
         std::unique_ptr<ChromiumBrowser> browser = factory.createChromium();
         QVERIFY(browser);
@@ -312,6 +324,8 @@ private slots:
     // with every process it started, and from then on nothing opens and
     // nothing is reported.
     void closedWindowEndsTheRotationQuietly() {
+        if (session() == "weston")
+            QSKIP("weston closes no window from outside");
         ChromiumBrowserFactory factory({QString(), profile_, {}});
         NavigateNext(state_, factory, server_.url("/one.html"));
         auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
@@ -338,6 +352,40 @@ private slots:
         QCOMPARE(server_.paths, QStringList{"/one.html"});
     }
 
+    // weston: a native window could not come back once minimized, so it is
+    // never hidden. Each call opens the next site in the same window, which
+    // the browser reports in its normal state throughout, never minimized.
+    // (Headless weston has no keyboard, so no window there is ever active:
+    // the state is read from the browser's side.)
+    void westonKeepsTheWindowShown() {
+        if (session() != "weston")
+            QSKIP("a session without XWayland");
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.paths, QStringList{"/one.html"}, kStartTimeoutMs);
+        const auto windowState = [&] {
+            QString state;
+            bool answered = false;
+            browser->requestWindowState([&](const QString& s) {
+                state = s;
+                answered = true;
+            });
+            return QTest::qWaitFor([&] { return answered; }, kStepTimeoutMs) ? state : QString();
+        };
+        QCOMPARE(windowState(), QStringLiteral("normal"));
+        QStringList opened{"/one.html"};
+        for (const char* site : {"/two.html", "/three.html", "/four.html"}) {
+            NavigateNext(state_, factory, server_.url(QLatin1String(site)));
+            opened << QLatin1String(site);
+            QTRY_COMPARE_WITH_TIMEOUT(server_.paths, opened, kStepTimeoutMs);
+            QCOMPARE(browser->visible(), std::optional<bool>(true));
+            QCOMPARE(windowState(), QStringLiteral("normal"));
+        }
+        QCOMPARE(state_.BrowserApp.get(), browser);
+    }
+
 private:
     LocalPageServer server_;
     MainWindowState state_;
@@ -359,6 +407,10 @@ int main(int argc, char** argv) {
     } else if (which == "sway") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_SWAY_WAYLAND"));
         qputenv("SWAYSOCK", qgetenv("TAVRIN_SWAY_SOCK"));
+    } else if (which == "weston") {
+        qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_WESTON_WAYLAND"));
+        qunsetenv("DISPLAY");
+        qunsetenv("SWAYSOCK");
     } else if (which == "kde") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_KDE_WAYLAND"));
         qputenv("DISPLAY", qgetenv("TAVRIN_KDE_DISPLAY"));
