@@ -27,6 +27,7 @@
 # sway user's socket: root passes the folder's permissions.
 
 WAYLAND_SESSION_PIDS=()
+WAYLAND_SESSIONS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 WAYLAND_SESSION_DIRS=()
 TAVRIN_WAYLAND_USER=tavrin-wl
 
@@ -42,7 +43,10 @@ start_gnome_session() {
     dir="$(mktemp -d /tmp/tavrin-gnome.XXXXXX)"
     WAYLAND_SESSION_DIRS+=("$dir")
     mkdir -m 700 "$dir/run"
-    dbus-daemon --session --nofork --nopidfile --print-address=1 >"$dir/bus" 2>"$dir/dbus.log" &
+    # A bus that starts no installed service on demand: nothing a test calls
+    # there can wake a desktop service of the machine's.
+    dbus-daemon --config-file="$WAYLAND_SESSIONS_ROOT/tests/support/private-bus.conf" --nofork \
+        --nopidfile --print-address=1 >"$dir/bus" 2>"$dir/dbus.log" &
     WAYLAND_SESSION_PIDS+=("$!")
     wait_for 100 test -s "$dir/bus" || { echo "no session bus for mutter" >&2; return 1; }
     TAVRIN_GNOME_BUS="$(head -n1 "$dir/bus")"
@@ -102,6 +106,7 @@ focus_follows_mouse no
 EOF
     chmod 644 "$dir/config"
     "${run_as[@]}" env -i PATH=/usr/bin:/bin HOME=/tmp XDG_RUNTIME_DIR="$dir/run" \
+        TAVRIN_RUN_TOKEN="${TAVRIN_RUN_TOKEN:-}" \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         sway -c "$dir/config" >"$dir/sway.log" 2>&1 &
     WAYLAND_SESSION_PIDS+=("$!")
@@ -197,7 +202,7 @@ stop_wayland_sessions() {
     local p
     for p in "${WAYLAND_SESSION_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
     for p in "${WAYLAND_SESSION_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
-    for p in "${WAYLAND_SESSION_DIRS[@]}"; do rm -rf "$p"; done
+    for p in "${WAYLAND_SESSION_DIRS[@]}"; do rm -rf --one-file-system "$p"; done
     WAYLAND_SESSION_PIDS=()
     WAYLAND_SESSION_DIRS=()
 }

@@ -1,6 +1,7 @@
 # Sourced by the start and test scripts: when there is no display, start a
 # virtual X server with a window manager on a free display number and export
-# DISPLAY. Both are stopped when the calling shell exits.
+# DISPLAY. Both are stopped when the calling shell exits (through the run's
+# clean-up where scripts/run-context.sh is sourced, else an EXIT trap).
 start_virtual_display() {
     local n=${TAVRIN_XVFB_DISPLAY:-97}
     while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
@@ -16,5 +17,15 @@ start_virtual_display() {
     WM_PID=$!
     for _ in $(seq 200); do [[ -e $ready ]] && break; sleep 0.05; done
     rm -f "$ready"
-    trap 'kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
+    if declare -F at_exit >/dev/null; then
+        at_exit stop_virtual_display
+    else
+        trap 'kill $WM_PID $XVFB_PID 2>/dev/null || true' EXIT
+    fi
+}
+
+stop_virtual_display() {
+    kill "$WM_PID" "$XVFB_PID" 2>/dev/null
+    wait "$WM_PID" "$XVFB_PID" 2>/dev/null
+    return 0
 }
