@@ -127,7 +127,10 @@ start_kwin_session() {
     # bounding set may lack, and then cannot be started at all; a copy has
     # none (cp drops it) and runs the same.
     cp /usr/bin/kwin_wayland "$dir/kwin_wayland"
-    dbus-daemon --session --nofork --nopidfile --print-address=1 >"$dir/bus" 2>"$dir/dbus.log" &
+    # A bus that starts nothing on demand (as for mutter): what the session
+    # needs is started here, by name.
+    dbus-daemon --config-file="$WAYLAND_SESSIONS_ROOT/tests/support/private-bus.conf" --nofork \
+        --nopidfile --print-address=1 >"$dir/bus" 2>"$dir/dbus.log" &
     WAYLAND_SESSION_PIDS+=("$!")
     wait_for 100 test -s "$dir/bus" || { echo "no session bus for KWin" >&2; return 1; }
     TAVRIN_KDE_BUS="$(head -n1 "$dir/bus")"
@@ -180,6 +183,10 @@ start_kwin_session() {
     WAYLAND_SESSION_PIDS+=("$!")
     wait_for 200 kde_has org.freedesktop.portal.Desktop ||
         { echo "the portal did not start:" >&2; cat "$dir/portal.log" >&2; return 1; }
+    # The accessibility bus, through which tests press the program's buttons.
+    "${session[@]}" /usr/libexec/at-spi-bus-launcher >"$dir/at-spi.log" 2>&1 &
+    WAYLAND_SESSION_PIDS+=("$!")
+    wait_for 200 kde_has org.a11y.Bus || { echo "no accessibility bus:" >&2; cat "$dir/at-spi.log" >&2; return 1; }
     export TAVRIN_KDE_WAYLAND TAVRIN_KDE_BUS TAVRIN_KDE_DISPLAY TAVRIN_KDE_DATA_DIR
 }
 

@@ -340,8 +340,11 @@ private slots:
         const int turns = horizontalTurns(positions(seen));
         QVERIFY2(turns >= 2, qPrintable(QString::number(turns)));
         // Out at a corner: up to two steps past each edge, there and back,
-        // with the window's frame to cross as well.
-        QVERIFY2(longestAway <= 10 * moveIntervalMs, qPrintable(QString::number(longestAway)));
+        // with the window's frame to cross as well. KWin draws a title bar
+        // of its own above the window, two vertical steps more each way.
+        const qint64 awaySteps = session() == "kde" ? 14 : 10;
+        QVERIFY2(longestAway <= awaySteps * moveIntervalMs,
+                 qPrintable(QString::number(longestAway)));
 
         w.cbStart_Click();
         QVERIFY(!w.moverTimer().isActive());
