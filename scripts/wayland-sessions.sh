@@ -139,11 +139,14 @@ start_kwin_session() {
     local session=(env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u QT_QPA_PLATFORM
                    DBUS_SESSION_BUS_ADDRESS="$TAVRIN_KDE_BUS" XDG_RUNTIME_DIR="$dir/run"
                    XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland HOME="$dir/home"
-                   KWIN_COMPOSE=Q
                    XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache"
                    XDG_DATA_HOME="$dir/home/.local/share"
                    XDG_DATA_DIRS="$TAVRIN_KDE_DATA_DIR:/usr/local/share:/usr/share")
-    "${session[@]}" "$dir/kwin_wayland" --virtual --width 1280 --height 800 --socket tavrin-kde \
+    # The tests need no OpenGL (here llvmpipe, on the CPU): KWin draws with
+    # QPainter. TAVRIN_KWIN_OPENGL=1 keeps OpenGL, which its screenshots need.
+    local compose=(KWIN_COMPOSE=Q)
+    [[ -n ${TAVRIN_KWIN_OPENGL:-} ]] && compose=()
+    "${session[@]}" "${compose[@]}" "$dir/kwin_wayland" --virtual --width 1280 --height 800 --socket tavrin-kde \
         --xwayland --no-global-shortcuts --no-kactivities --no-lockscreen >"$dir/kwin.log" 2>&1 &
     kwin_pid=$!
     WAYLAND_SESSION_PIDS+=("$kwin_pid")

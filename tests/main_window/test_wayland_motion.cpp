@@ -340,8 +340,9 @@ private slots:
         const int turns = horizontalTurns(positions(seen));
         QVERIFY2(turns >= 2, qPrintable(QString::number(turns)));
         // Out at a corner: up to two steps past each edge, there and back,
-        // with the window's frame to cross as well. KWin draws a title bar
-        // of its own above the window, two vertical steps more each way.
+        // with the window's frame to cross as well. Under KWin the window
+        // heard of the pointer's return later: 2.01 s was seen against 2.0 s
+        // allowed here, on a busy machine; four intervals more are allowed.
         const qint64 awaySteps = session() == "kde" ? 14 : 10;
         QVERIFY2(longestAway <= awaySteps * moveIntervalMs,
                  qPrintable(QString::number(longestAway)));
