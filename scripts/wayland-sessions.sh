@@ -169,9 +169,6 @@ start_kwin_session() {
         [[ -x $libexec/xdg-desktop-portal-kde ]] && break
     done
     "${session[@]}" WAYLAND_DISPLAY="$TAVRIN_KDE_WAYLAND" QT_QPA_PLATFORM=wayland \
-        dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR \
-        XDG_SESSION_TYPE QT_QPA_PLATFORM HOME XDG_DATA_DIRS >/dev/null 2>&1
-    "${session[@]}" WAYLAND_DISPLAY="$TAVRIN_KDE_WAYLAND" QT_QPA_PLATFORM=wayland \
         "$libexec/xdg-desktop-portal-kde" >"$dir/portal-kde.log" 2>&1 &
     WAYLAND_SESSION_PIDS+=("$!")
     kde_has() {
