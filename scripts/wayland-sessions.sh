@@ -205,9 +205,23 @@ start_weston_session() {
     export TAVRIN_WESTON_WAYLAND
 }
 
+# The processes below PID: what a session's own processes started (KWin's
+# XWayland, the accessibility bus and the registry it starts).
+wayland_session_descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        echo "$child"
+        wayland_session_descendants "$child"
+    done
+}
+
 stop_wayland_sessions() {
-    local p
+    local p descendants=()
+    for p in "${WAYLAND_SESSION_PIDS[@]}"; do
+        mapfile -t -O "${#descendants[@]}" descendants < <(wayland_session_descendants "$p")
+    done
     for p in "${WAYLAND_SESSION_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${descendants[@]}"; do kill "$p" 2>/dev/null || true; done
     for p in "${WAYLAND_SESSION_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
     for p in "${WAYLAND_SESSION_DIRS[@]}"; do rm -rf --one-file-system "$p"; done
     WAYLAND_SESSION_PIDS=()
