@@ -95,7 +95,3 @@ void LoadSiteList(QStringList& SiteList) {
     SetDefaultSites(SiteList);
     storeSitesText(StoredSitesText(SiteList));
 }
-
-void SaveSiteList(const QStringList& SiteList) {
-    storeSitesText(StoredSitesText(SiteList));
-}

@@ -15,6 +15,3 @@ QStringList ParseStoredSites(const QString& text);
 // The start-up step: `SiteList` becomes the list stored under "Sites", or,
 // when nothing is stored, the built-in list, which is then stored at once.
 void LoadSiteList(QStringList& SiteList);
-
-// The shut-down step: stores the list under "Sites". A failing write is ignored.
-void SaveSiteList(const QStringList& SiteList);

@@ -16,6 +16,7 @@ public:
         Missing,  // the session offers no way
         Declined, // the user said no when the desktop asked
         Lost,     // the desktop ended it, or its service went away
+        Silent,   // the desktop did not answer in time; askAgain() asks once more
     };
 
     virtual ~PointerDevicePort() = default;

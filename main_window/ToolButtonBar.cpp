@@ -12,7 +12,9 @@ ToolButtonBar::ToolButtonBar(QWidget* parent) : QWidget(parent) {
 }
 
 QAction* ToolButtonBar::addAction(const QIcon& icon, const QString& toolTip) {
-    auto* action = new QAction(icon, QString(), this);
+    // The tool tip is the action's text too: the button shows only its
+    // picture, and a screen reader names the button by the text.
+    auto* action = new QAction(icon, toolTip, this);
     action->setToolTip(toolTip);
     QWidget::addAction(action);
 

@@ -180,6 +180,11 @@ void frmMain::Form_Unload() {
     Settings::SaveSettings(s_);
 }
 
+void frmMain::commitData() {
+    if (!unloaded_)
+        Settings::SaveSettings(s_);
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
     // The window goes at once; a save that waits for a busy store does not
     // leave a frozen window on the screen meanwhile.
@@ -265,6 +270,9 @@ void frmMain::pointerHint() {
         return;
     case PointerDevicePort::Refusal::Lost:
         setHint(loadString(Str::HintPointerLost));
+        return;
+    case PointerDevicePort::Refusal::Silent:
+        setHint(loadString(Str::HintPointerSilent));
         return;
     }
 }
@@ -364,6 +372,9 @@ void frmMain::buildToolbar() {
     actTimer_->setObjectName(QStringLiteral("Timer"));
     actSites_ = bar->addAction(programPicture(QStringLiteral("sites")), tr("Edit sites"));
     actSites_->setObjectName(QStringLiteral("Sites"));
+    // A screen reader describes each button as the hint line does.
+    bar->widgetForAction(actTimer_)->setAccessibleDescription(loadString(Str::HintTimer));
+    bar->widgetForAction(actSites_)->setAccessibleDescription(loadString(Str::HintSites));
     connect(bar, &ToolButtonBar::actionTriggered, this,
             [this](QAction* action) { tbToolbar_ButtonClick(action->objectName()); });
 }

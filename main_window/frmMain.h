@@ -62,6 +62,9 @@ public:
     void ShowRunPage();
     void SetUpTimer();
     void EditSites();
+    // Saves the values now, as the shut-down will (the session manager asks
+    // for this before it may end the session).
+    void commitData();
 
     // A hook for tests: runs instead of the About box when set.
     std::function<void()> aboutBoxOverride;

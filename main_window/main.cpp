@@ -1,15 +1,20 @@
 #include "AppInfo.h"
+#include "main_window/SessionEnd.h"
 #include "main_window/frmMain.h"
+#include "platform/wayland/SessionBusCheck.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // Before anything of Qt's may call on the bus.
+    checkSessionBus(2000);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(AppInfo::Title));
     QApplication::setApplicationVersion(QString::fromUtf8(AppInfo::VersionText));
     QApplication::setOrganizationName(QString::fromUtf8(AppInfo::Organisation));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppInfo::DesktopId));
     frmMain window;
+    SessionEnd sessionEnd(window);
     window.show();
     return app.exec();
 }

@@ -63,7 +63,6 @@ public:
     ScreenPoint position() const { return pointer_; }
     ScreenRect windowRect() const;
     bool anchored() const { return anchored_; }
-    bool windowPlaceKnown() const { return placeKnown_; }
 
 private:
     bool landing(std::int64_t nowMs) const;

@@ -4,6 +4,7 @@
 #include "platform/wayland/KWinFakeInput.h"
 #include "platform/wayland/MutterRemoteDesktop.h"
 #include "platform/wayland/PortalRemoteDesktop.h"
+#include "platform/wayland/SessionBusCheck.h"
 #include "platform/wayland/WlrVirtualPointer.h"
 #include "platform/x11/X11Cursor.h"
 
@@ -29,6 +30,10 @@ PointerRoute choosePointerRoute(std::shared_ptr<RestoreTokenPort> tokens) {
     auto kwin = std::make_unique<KWinFakeInput>();
     if (kwin->available()) {
         route.device = std::move(kwin);
+        return route;
+    }
+    if (sessionBusFoundSilent()) {
+        route.device = std::make_unique<SilentSessionBus>();
         return route;
     }
     route.device = std::make_unique<PointerDeviceChain>(std::vector<PointerDeviceChain::Maker>{

@@ -24,9 +24,10 @@ struct PointerRoute {
 // `tokens`). No compositor offers two of the first three; the two Wayland
 // globals answer at once, so they are asked first; GNOME and the portal
 // answer later on the session bus, and the portal is tried only once GNOME's
-// interface turns out missing. Where none works the
-// device says so. Outside Wayland, the X server's pointer, or nothing (the
-// cursor then says so).
+// interface turns out missing. Where the session bus was found silent at
+// start (see SessionBusCheck.h), the device says so instead. Where none works
+// the device says so. Outside Wayland, the X server's pointer, or nothing
+// (the cursor then says so).
 PointerRoute choosePointerRoute(std::shared_ptr<RestoreTokenPort> tokens = {});
 
 // True for a Wayland session.

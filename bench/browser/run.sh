@@ -68,15 +68,7 @@ for _ in $(seq "$ROUNDS"); do
 done
 
 # --- 3. closing the program ----------------------------------------------------------
-# CPU time of all threads of a running process, in nanoseconds.
-cpu_ns() {
-    local total=0 t run
-    for t in /proc/"$1"/task/*/schedstat; do
-        read -r run _ <"$t" || continue
-        total=$((total + run))
-    done
-    echo "$total"
-}
+source "$(dirname "$0")/../process_figures.sh"
 # The top-level window of process $1, once the window manager lists it.
 window_of() {
     local i

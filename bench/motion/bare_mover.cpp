@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
             msApart = {std::atoi(argv[i + 1])};
     QWidget window;
     window.setWindowTitle("bench bare mover");
-    window.resize(253, 143);
+    window.resize(253, 149);
 
     X11Cursor cursor;
     std::size_t step = 0;

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle("bench bare wayland mover");
-    window.resize(253, 143);
+    window.resize(253, 149);
 
     PointerRoute route = choosePointerRoute();
     if (!route.device)

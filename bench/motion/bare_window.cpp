@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QWidget window;
     window.setWindowTitle("bench bare window");
-    window.resize(253, 143);
+    window.resize(253, 149);
     if (mode == QLatin1String("--text"))
         (new QLabel(QStringLiteral("Press START button"), &window))->move(4, 4);
     QTimer tick;

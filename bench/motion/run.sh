@@ -139,17 +139,7 @@ cpu_ticks() {
     set -- $s
     echo $((${12} + ${13} + ${14} + ${15}))
 }
-# CPU time of all threads of a running process, in nanoseconds (scheduler
-# accounting, far finer than clock ticks).
-cpu_ns() {
-    local total=0 t run
-    for t in /proc/"$1"/task/*/schedstat; do
-        read -r run _ <"$t" || continue
-        total=$((total + run))
-    done
-    echo "$total"
-}
-peak_rss_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+source "$(dirname "$0")/../process_figures.sh"
 now() { echo "$EPOCHREALTIME"; }
 # CPU percentage of one core: ticks over seconds.
 cpu_percent() { awk -v t="$1" -v s="$2" -v hz="$CLK_TCK" 'BEGIN { printf "%.3f", t / hz / s * 100 }'; }

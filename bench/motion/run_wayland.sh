@@ -44,15 +44,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cpu_ns() {
-    local total=0 t run
-    for t in /proc/"$1"/task/*/schedstat; do
-        read -r run _ <"$t" || continue
-        total=$((total + run))
-    done
-    echo "$total"
-}
-peak_rss_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+source "$ROOT/bench/process_figures.sh"
 
 # measure NAME PID: CPU % of one core over DURATION s and peak RSS, into
 # the variables NAME_CPU and NAME_RSS.

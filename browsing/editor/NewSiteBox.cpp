@@ -22,10 +22,10 @@ int titleBarWidth(const QString& caption, QFont font) {
 
 } // namespace
 
-NewSiteBox::NewSiteBox(QWidget* owner) : QInputDialog(owner) {
+NewSiteBox::NewSiteBox(QWidget* owner, const QString& current) : QInputDialog(owner) {
     setWindowTitle(loadString(Str::NewSiteTitle));
     setLabelText(loadString(Str::NewSitePrompt));
-    setTextValue(QString());
+    setTextValue(current);
     // Left to its contents the box is narrower than its caption, which the
     // title bar then cuts short. The box takes its size from its layout, so
     // the field for the address is made wider, and gains the room.
@@ -36,8 +36,8 @@ NewSiteBox::NewSiteBox(QWidget* owner) : QInputDialog(owner) {
     }
 }
 
-QString NewSiteBox::ask(QWidget* owner) {
-    NewSiteBox box(owner);
+QString NewSiteBox::ask(QWidget* owner, const QString& current) {
+    NewSiteBox box(owner, current);
     return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 

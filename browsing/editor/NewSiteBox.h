@@ -7,10 +7,11 @@
 // and opened centred over its owner.
 class NewSiteBox : public QInputDialog {
 public:
-    explicit NewSiteBox(QWidget* owner);
+    // `current`: the address the field starts with ("" for a new site).
+    explicit NewSiteBox(QWidget* owner, const QString& current = QString());
 
     // Shows a box modally: the address typed, or "" on Cancel.
-    static QString ask(QWidget* owner);
+    static QString ask(QWidget* owner, const QString& current = QString());
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -21,7 +21,7 @@ dlgEditSites::dlgEditSites(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::dlgEditSites>()), askNewSite_(NewSiteBox::ask) {
+      ui(std::make_unique<Ui::dlgEditSites>()), askSite_(NewSiteBox::ask) {
     ui->setupUi(this);
     setFixedSize(size());
 
@@ -36,6 +36,10 @@ dlgEditSites::dlgEditSites(QWidget* parent)
     ui->Line2->setBackgroundRole(QPalette::Dark);
 
     connect(ui->tbToolbar, &QToolBar::actionTriggered, this, &dlgEditSites::tbToolbar_ButtonClick);
+    // By keyboard: Delete deletes the selected site (the toolbar's action
+    // carries the key); F2 or a double-click edits a site.
+    connect(ui->actEdit, &QAction::triggered, this, &dlgEditSites::editSelectedSite);
+    connect(ui->lvSites, &QTreeWidget::itemDoubleClicked, this, &dlgEditSites::editSite);
     connect(ui->btnOk, &QPushButton::clicked, this, &dlgEditSites::btnOk_Click);
     connect(ui->btnCancel, &QPushButton::clicked, this, &dlgEditSites::btnCancel_Click);
 }
@@ -80,7 +84,7 @@ void dlgEditSites::ResetToDefaults() {
 }
 
 void dlgEditSites::setSiteAsker(SiteAsker asker) {
-    askNewSite_ = std::move(asker);
+    askSite_ = std::move(asker);
 }
 
 void dlgEditSites::Form_Load() {
@@ -124,7 +128,7 @@ void dlgEditSites::tbToolbar_ButtonClick(QAction* button) {
 }
 
 void dlgEditSites::addNewSite() {
-    const QString answer = askNewSite_ ? askNewSite_(this) : QString();
+    const QString answer = askSite_ ? askSite_(this, QString()) : QString();
     if (answer.isEmpty())
         return;
     ui->lvSites->addTopLevelItem(new QTreeWidgetItem(QStringList{answer}));
@@ -138,6 +142,22 @@ void dlgEditSites::deleteSelectedSite() {
     const int position = ui->lvSites->indexOfTopLevelItem(selected.first()) + 1;
     delete ui->lvSites->takeTopLevelItem(position - 1);
     selectRow(selectionAfterDelete(position, ui->lvSites->topLevelItemCount()));
+}
+
+// The same box and the same rule as a new site: an empty answer changes nothing.
+void dlgEditSites::editSite(QTreeWidgetItem* row) {
+    if (!row)
+        return;
+    const QString answer = askSite_ ? askSite_(this, row->text(0)) : QString();
+    if (answer.isEmpty())
+        return;
+    row->setText(0, answer);
+}
+
+void dlgEditSites::editSelectedSite() {
+    const QList<QTreeWidgetItem*> selected = ui->lvSites->selectedItems();
+    if (!selected.isEmpty())
+        editSite(selected.first());
 }
 
 void dlgEditSites::selectRow(int position) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QAction;
+class QTreeWidgetItem;
 namespace Ui {
 class dlgEditSites;
 }
@@ -17,8 +18,9 @@ class dlgEditSites;
 class dlgEditSites : public QDialog {
     Q_OBJECT
 public:
-    // Asks the user for a new site's address; "" for none (Cancel or nothing typed).
-    using SiteAsker = std::function<QString(QWidget* owner)>;
+    // Asks the user for a site's address, starting from `current` ("" for a
+    // new site); "" for none (Cancel or nothing typed).
+    using SiteAsker = std::function<QString(QWidget* owner, const QString& current)>;
 
     explicit dlgEditSites(QWidget* parent = nullptr);
     ~dlgEditSites() override;
@@ -38,7 +40,7 @@ public:
     // Lets ResetSites' handler replace the edited list, then shows it.
     void ResetToDefaults();
 
-    // Replaces the standard input box behind "New" (for tests).
+    // Replaces the standard input box behind "New" and editing (for tests).
     void setSiteAsker(SiteAsker asker);
 
 signals:
@@ -65,11 +67,13 @@ private:
     void loadIfUnloaded();
     void addNewSite();
     void deleteSelectedSite();
+    void editSite(QTreeWidgetItem* row);
+    void editSelectedSite();
     void selectRow(int position);
 
     std::unique_ptr<Ui::dlgEditSites> ui;
     QStringList EditedSites;
     bool OkFlag = false;
     bool loaded_ = false;
-    SiteAsker askNewSite_;
+    SiteAsker askSite_;
 };

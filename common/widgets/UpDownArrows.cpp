@@ -1,5 +1,6 @@
 #include "common/widgets/UpDownArrows.h"
 
+#include <QEvent>
 #include <QToolButton>
 
 UpDownArrows::UpDownArrows(QWidget* parent)
@@ -19,6 +20,15 @@ UpDownArrows::UpDownArrows(QWidget* parent)
     connect(up_, &QToolButton::clicked, this, &UpDownArrows::up);
     connect(down_, &QToolButton::clicked, this, &UpDownArrows::down);
     setMouseTracking(true); // and the pair itself
+}
+
+bool UpDownArrows::event(QEvent* event) {
+    // A screen reader describes each arrow by the pair's tool tip, which
+    // names the field it steps.
+    if (event->type() == QEvent::ToolTipChange)
+        for (QToolButton* b : {up_, down_})
+            b->setAccessibleDescription(toolTip());
+    return QWidget::event(event);
 }
 
 void UpDownArrows::resizeEvent(QResizeEvent* event) {

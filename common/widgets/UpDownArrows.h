@@ -20,6 +20,7 @@ signals:
     void down();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -2,8 +2,9 @@
 
 #include "platform/chromium/ChromiumReaper.h"
 #include "platform/chromium/DevToolsPipe.h"
-#include "platform/chromium/ScratchProfile.h"
 #include "platform/chromium/SwayWindows.h"
+#include "platform/profile/ScratchProfile.h"
+#include "platform/x11/X11ClientWindows.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -95,6 +96,13 @@ void ChromiumBrowser::keepScratchProfile(std::unique_ptr<ScratchProfile> profile
 void ChromiumBrowser::hideAndShowThroughSway(const QString& socketPath) {
     if (phase_ != Phase::Closed && process_ && !swayWindows_)
         swayWindows_ = new SwayWindows(socketPath, process_->pid(), this);
+}
+
+void ChromiumBrowser::endWhenWindowsGone() {
+    if (phase_ == Phase::Closed || !process_ || x11Windows_)
+        return;
+    x11Windows_ = new X11ClientWindows(process_->pid(), this);
+    connect(x11Windows_, &X11ClientWindows::allGone, this, &ChromiumBrowser::markClosed);
 }
 
 pid_t ChromiumBrowser::processId() const {
@@ -328,6 +336,10 @@ void ChromiumBrowser::markClosed() {
     if (swayWindows_) {
         swayWindows_->deleteLater();
         swayWindows_ = nullptr;
+    }
+    if (x11Windows_) {
+        x11Windows_->deleteLater();
+        x11Windows_ = nullptr;
     }
     // A browser that quit is reaped at once; one that closed its pipe or was
     // dropped for what it sent gets a moment to quit before it is ended.

@@ -16,6 +16,7 @@ class DevToolsPipe;
 class QSocketNotifier;
 class ScratchProfile;
 class SwayWindows;
+class X11ClientWindows;
 
 // The external browser: a Chromium-family browser driven over its DevTools
 // pipe. Every call returns at once; the browser's answers come through the
@@ -51,6 +52,10 @@ public:
     // Never hides the window: the desktop could not bring it back. The
     // window stays in view from its start.
     void keepShown();
+    // Ends the browser once the window manager of the X server at $DISPLAY
+    // manages no window of it any more, as if it had quit: a window destroyed
+    // from outside leaves the browser running with no window at all.
+    void endWhenWindowsGone();
     // Whether a page of the browser is attached and takes commands.
     bool isAttached() const { return phase_ == Phase::Attached; }
     // Asks the browser for its window's state ("normal", "minimized",
@@ -91,6 +96,7 @@ private:
     QSocketNotifier* processExit_ = nullptr;
     DevToolsPipe* pipe_ = nullptr;
     SwayWindows* swayWindows_ = nullptr; // while hidden and shown by sway
+    X11ClientWindows* x11Windows_ = nullptr;
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
     bool canHide_ = true;        // false: the window stays in view

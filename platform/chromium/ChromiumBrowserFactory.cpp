@@ -1,7 +1,7 @@
 #include "platform/chromium/ChromiumBrowserFactory.h"
 
 #include "platform/chromium/ChromiumLaunch.h"
-#include "platform/chromium/ScratchProfile.h"
+#include "platform/profile/BrowserProfile.h"
 
 #include <unistd.h>
 
@@ -10,22 +10,15 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
     if (program.isEmpty())
         return nullptr;
 
-    QString profile =
-        options_.profileDir.isEmpty() ? defaultBrowserProfileDir() : options_.profileDir;
-    if (!prepareProfileDir(profile))
-        return nullptr;
-    // A copy of the program that was killed leaves its throw-away profile
-    // behind; nobody holds it any more.
-    ScratchProfile::removeLeftovers(profile);
     // Another copy of the program may have its browser on our profile; ours
     // then gets a throw-away profile beside it, removed when it ends.
-    std::unique_ptr<ScratchProfile> scratch;
-    if (profileInUse(profile)) {
-        scratch = std::make_unique<ScratchProfile>(profile);
-        if (!scratch->isValid())
-            return nullptr;
-        profile = scratch->path();
-    }
+    BrowserProfile chosen = chooseBrowserProfile(
+        options_.profileDir.isEmpty() ? defaultBrowserProfileDir() : options_.profileDir,
+        profileInUse);
+    if (chosen.path.isEmpty())
+        return nullptr;
+    const QString profile = chosen.path;
+    std::unique_ptr<ScratchProfile> scratch = std::move(chosen.scratch);
 
     const BrowserDisplay display =
         options_.display.value_or(chooseBrowserDisplay(QProcessEnvironment::systemEnvironment()));
@@ -48,5 +41,7 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
         browser->hideAndShowThroughSway(display.swaySocket);
     if (display.keepsShown)
         browser->keepShown();
+    if (display.route == BrowserDisplay::Route::X11)
+        browser->endWhenWindowsGone();
     return browser;
 }

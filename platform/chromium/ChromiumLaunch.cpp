@@ -1,6 +1,7 @@
 #include "platform/chromium/ChromiumLaunch.h"
 
 #include "AppInfo.h"
+#include "platform/profile/ProfileFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,23 +11,6 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Creates every missing folder of `dir` readable by its owner only; folders
-// that exist keep their mode.
-bool makePrivateFolders(const QString& dir) {
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(dir));
-    for (qsizetype end = 1; end <= path.size(); ++end) {
-        if (end < path.size() && path[end] != '/')
-            continue;
-        if (::mkdir(path.left(end).constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return QFileInfo(dir).isDir();
-}
-
-} // namespace
 
 QString findChromiumBinary() {
     const QString debian = QStringLiteral("/usr/lib/chromium/chromium");
@@ -47,13 +31,6 @@ QString defaultBrowserProfileDir() {
         cache = QDir::homePath() + QStringLiteral("/.cache");
     return cache + u'/' + QString::fromUtf8(AppInfo::HomeFolder) +
            QStringLiteral("/browser-profile");
-}
-
-bool prepareProfileDir(const QString& dir) {
-    if (!makePrivateFolders(dir))
-        return false;
-    return QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
 }
 
 QStringList browserEnvironment(const QString& profileDir) {

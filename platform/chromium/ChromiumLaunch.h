@@ -13,10 +13,6 @@ QString findChromiumBinary();
 // Our private browser profile: $XDG_CACHE_HOME/Kelboro/Tavrin/browser-profile.
 QString defaultBrowserProfileDir();
 
-// Creates `dir` and every missing folder above it owner-only, whatever the
-// umask, and makes `dir` itself owner-only.
-bool prepareProfileDir(const QString& dir);
-
 // What the browser would otherwise write outside its profile goes to folders
 // beside the profile: its crash-report database (kept under the user's own
 // browser settings folder otherwise) and the graphics driver's shader cache.

@@ -1,7 +1,7 @@
 #include "platform/chromium/ChromiumReaper.h"
 
 #include "platform/chromium/ChromiumProcess.h"
-#include "platform/chromium/ScratchProfile.h"
+#include "platform/profile/ScratchProfile.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

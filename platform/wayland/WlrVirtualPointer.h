@@ -19,7 +19,9 @@ struct zwlr_virtual_pointer_v1;
 // (or there is no compositor), `available` is false and every call fails.
 class WlrVirtualPointer final : public PointerDevicePort {
 public:
-    // Connects to $WAYLAND_DISPLAY and asks for the device (one round trip).
+    // Connects to $WAYLAND_DISPLAY and asks for the device (one round trip,
+    // given two seconds at most: a compositor that does not answer by then
+    // offers nothing).
     WlrVirtualPointer();
     ~WlrVirtualPointer() override;
     WlrVirtualPointer(const WlrVirtualPointer&) = delete;

@@ -162,7 +162,7 @@ private slots:
     }
     void roundTrip() {
         QFETCH(QStringList, sites);
-        SaveSiteList(sites);
+        storeSites(StoredSitesText(sites));
         QStringList loaded;
         LoadSiteList(loaded);
         QCOMPARE(loaded, sites);
@@ -179,7 +179,7 @@ private slots:
     // An emptied list is stored as nothing, so the next start brings back
     // the built-in list and stores it again.
     void emptiedListComesBackAsDefaults() {
-        SaveSiteList({});
+        storeSites(StoredSitesText({}));
         QCOMPARE(storedSites(), QString());
         QStringList sites;
         LoadSiteList(sites);
@@ -196,7 +196,6 @@ private slots:
         QStringList sites;
         LoadSiteList(sites);
         QCOMPARE(sites.size(), 39);
-        SaveSiteList({"a"});
         QCOMPARE(storedSites(), QString());
     }
 

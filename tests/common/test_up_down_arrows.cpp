@@ -2,6 +2,7 @@
 // through the window system as a real pointer's do.
 #include "common/widgets/UpDownArrows.h"
 
+#include <QAccessible>
 #include <QToolButton>
 #include <QtTest>
 
@@ -51,6 +52,24 @@ private slots:
         QTest::mouseMove(button, button->rect().center());
         QTRY_COMPARE(onButton.moves, 1);
         QCOMPARE(onPair.moves, 1);
+    }
+
+    // A screen reader names each arrow and describes it by the pair's tool
+    // tip, whenever that is set.
+    void accessibleTexts() {
+        UpDownArrows arrows;
+        arrows.setToolTip(QStringLiteral("Time delay (sec.)"));
+        for (QToolButton* button : {arrows.upButton(), arrows.downButton()}) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name),
+                     button == arrows.upButton() ? QStringLiteral("Up") : QStringLiteral("Down"));
+            QCOMPARE(a->text(QAccessible::Description), QStringLiteral("Time delay (sec.)"));
+        }
+        arrows.setToolTip(QStringLiteral("Mouse speed(px)"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(arrows.downButton())
+                     ->text(QAccessible::Description),
+                 QStringLiteral("Mouse speed(px)"));
     }
 };
 

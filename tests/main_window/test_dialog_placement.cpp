@@ -1,6 +1,7 @@
 // Where the main window's dialogs open, on a real X server under a real
 // window manager: the frames are the window manager's, and a dialog's first
 // showing differs from later ones only there.
+#include "FakeBrowser.h"
 #include "FakeMotionPorts.h"
 #include "StoredSettings.h"
 #include "main_window/frmMain.h"
@@ -14,11 +15,6 @@
 #include <X11/Xlib.h>
 
 namespace {
-
-class NoBrowsers : public BrowserFactory {
-public:
-    std::unique_ptr<Browser> create() override { return nullptr; }
-};
 
 frmMain::Platform fakes() {
     frmMain::Platform p;

@@ -1,23 +1,23 @@
 // The main window under the offscreen platform, with a real store file in a
 // private config folder and fakes only behind the pointer and browser ports.
+#include "FakeBrowser.h"
 #include "FakeMotionPorts.h"
 #include "StoredSettings.h"
 #include "main_window/frmMain.h"
 #include "store/CWinReestr.h"
 #include "ui_frmMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QSlider>
+#include <QStyleOptionSlider>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
+#include <array>
 
 namespace {
-
-class NoBrowsers : public BrowserFactory {
-public:
-    std::unique_ptr<Browser> create() override { return nullptr; }
-};
 
 frmMain::Platform fakes() {
     frmMain::Platform p;
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(w.ui().cbStart->toolTip(), QStringLiteral("Stop moving"));
         QVERIFY(!w.timerButton()->isEnabled());
         QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/los.html")));
-        QVERIFY(w.ui().wbMain->text().contains(QStringLiteral("Tavrin is moving")));
+        QVERIFY(w.ui().wbMain->text().contains(QStringLiteral("Tavrin is running")));
         // Nothing is stored, so the size is the screen's in device pixels:
         // the test's screen is 1366 x 768 at twice the density.
         QCOMPARE(QSize(w.state().ScreenWidth, w.state().ScreenHeight), QSize(2732, 1536));
@@ -415,6 +415,178 @@ private slots:
             target = arrows->downButton();
         moveOver(target);
         QCOMPARE(w.ui().lblTop->text(), hint);
+    }
+
+    // The slider's handle lies whole inside the window, at both ends of its
+    // range: nothing of it is cut off by the window's edge.
+    void sliderHandleInsideTheWindow() {
+        frmMain w(fakes());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSlider* slider = w.ui().slRandomize;
+        for (const int value : {slider->minimum(), slider->maximum()}) {
+            slider->setValue(value);
+            QStyleOptionSlider option;
+            option.initFrom(slider);
+            option.orientation = slider->orientation();
+            option.minimum = slider->minimum();
+            option.maximum = slider->maximum();
+            option.sliderPosition = option.sliderValue = slider->value();
+            option.subControls = QStyle::SC_All;
+            const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                                 QStyle::SC_SliderHandle, slider);
+            const QRect inWindow(slider->mapTo(&w, handle.topLeft()), handle.size());
+            QVERIFY2(slider->rect().contains(handle) && w.rect().contains(inWindow),
+                     qPrintable(QStringLiteral("handle at %1,%2 %3x%4 in a slider of %5x%6 at "
+                                               "%7,%8, window %9x%10")
+                                    .arg(inWindow.x())
+                                    .arg(inWindow.y())
+                                    .arg(handle.width())
+                                    .arg(handle.height())
+                                    .arg(slider->width())
+                                    .arg(slider->height())
+                                    .arg(slider->x())
+                                    .arg(slider->y())
+                                    .arg(w.width())
+                                    .arg(w.height())));
+        }
+    }
+
+    // A screen reader names every control the user can reach, and describes
+    // the fields, the slider and the toolbar buttons with the hint the hint
+    // line gives them (the buttons with their tool tips).
+    void everyControlHasAnAccessibleName() {
+        frmMain w(fakes());
+        w.show();
+        QList<QWidget*> controls;
+        for (QWidget* c : w.findChildren<QWidget*>())
+            if (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                qobject_cast<QAbstractSlider*>(c))
+                controls << c;
+        QVERIFY(controls.size() >= 13); // 3 fields, 6 arrows, slider, 2 buttons, 2 tools
+        for (QWidget* c : controls) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+            QVERIFY(a);
+            QVERIFY2(!a->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(c->objectName() + QStringLiteral(" (") +
+                                c->metaObject()->className() + QStringLiteral(") has no name")));
+        }
+    }
+    void accessibleTexts_data() {
+        QTest::addColumn<QString>("control"); // an object name, or a toolbar key
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("describedByHint"); // else by its tool tip
+        QTest::newRow("delay") << "edDelay"
+                               << "Time delay" << true;
+        QTest::newRow("speed") << "edSpeed"
+                               << "Mouse speed" << true;
+        QTest::newRow("browse") << "edBrowseTime"
+                                << "Browse time" << true;
+        QTest::newRow("slider") << "slRandomize"
+                                << "Randomize" << true;
+        QTest::newRow("timer button") << "Timer"
+                                      << "Start timer" << true;
+        QTest::newRow("sites button") << "Sites"
+                                      << "Edit sites" << true;
+        QTest::newRow("start") << "cbStart"
+                               << "Start" << false;
+        QTest::newRow("minimize") << "cbMinimize"
+                                  << "Minimize" << false;
+    }
+    void accessibleTexts() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(bool, describedByHint);
+        frmMain w(fakes());
+        w.show();
+        QWidget* target = w.findChild<QWidget*>(control);
+        if (!target)
+            for (QAction* action : {w.timerButton(), w.sitesButton()})
+                if (action->objectName() == control)
+                    target = w.ui().tbToolbar->widgetForAction(action);
+        QVERIFY(target);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(target);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), name);
+        moveOver(target);
+        QCOMPARE(a->text(QAccessible::Description),
+                 describedByHint ? w.ui().lblTop->text() : target->toolTip());
+    }
+
+    // The local pages say only what holds in every state the window shows
+    // them in: they name no caption the Start/Stop button does not show, and
+    // where the pointer cannot be moved they do not say it moves.
+    void pagesAgreeWithTheWindow_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("idle") << "idle"
+                              << "start.html";
+        QTest::newRow("running") << "running"
+                                 << "los.html";
+        QTest::newRow("running, pointer cannot be moved") << "stuck"
+                                                          << "los.html";
+        QTest::newRow("schedule, work phase") << "work"
+                                              << "start.html";
+        QTest::newRow("schedule, pause phase") << "pause"
+                                               << "los.html";
+    }
+    void pagesAgreeWithTheWindow() {
+        QFETCH(QString, state);
+        QFETCH(QString, page);
+        frmMain::Platform platform = fakes();
+        if (state == "stuck")
+            static_cast<FakeCursor*>(platform.cursor.get())->reachable = false;
+        std::int64_t now = 0;
+        platform.tickClock = [&now] { return now; };
+        frmMain w(std::move(platform));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (state == "running" || state == "stuck") {
+            w.cbStart_Click();
+        } else if (state == "work" || state == "pause") {
+            QTimer::singleShot(0, &w, [&w] {
+                if (auto* ok = w.findChild<QPushButton*>(QStringLiteral("OKButton")))
+                    ok->click();
+            });
+            w.SetUpTimer();
+            QVERIFY(w.scheduleTimer().isActive());
+            if (state == "pause") {
+                // Run the three timers on the hand clock until the work
+                // phase is over.
+                const std::array<CoalescingTickTimer*, 3> timers{&w.moverTimer(), &w.browseTimer(),
+                                                                 &w.scheduleTimer()};
+                for (int wakes = 0; w.state().WorkPhase && wakes < 10000; ++wakes) {
+                    CoalescingTickTimer* next = nullptr;
+                    for (CoalescingTickTimer* t : timers)
+                        if (t->nextWakeAt() >= 0 && (!next || t->nextWakeAt() < next->nextWakeAt()))
+                            next = t;
+                    QVERIFY(next);
+                    now = next->nextWakeAt();
+                    next->wake();
+                }
+                QVERIFY(!w.state().WorkPhase);
+            }
+        }
+        QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/") + page));
+        QTextDocument shown;
+        shown.setHtml(w.ui().wbMain->text());
+        const QString text = shown.toPlainText();
+        QVERIFY(!text.isEmpty());
+        const QString caption = w.ui().cbStart->text();
+        for (const QString other : {"Start", "Stop"})
+            if (other != caption)
+                QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(other))),
+                         qPrintable(QStringLiteral("the button reads %1, the page says: %2")
+                                        .arg(caption, text)));
+        if (state == "stuck") {
+            QCOMPARE(w.ui().lblTop->text(),
+                     QStringLiteral("No X11 display: the cursor stays put."));
+            const QString title = text.section(QLatin1Char('\n'), 0, 0);
+            QVERIFY2(!title.contains(QStringLiteral("moving")) &&
+                         !text.contains(QStringLiteral("The cursor turns")),
+                     qPrintable(text));
+        }
+        w.cbStart_Click();
     }
 
     void hintRulesInSequence() {

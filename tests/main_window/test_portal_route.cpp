@@ -4,6 +4,7 @@
 // compositor offers no virtual pointer (WAYLAND_DISPLAY names no socket) and
 // GNOME's interface is not on the bus. Runs under dbus-run-session, on the
 // offscreen platform, with a private config folder.
+#include "FakeBrowser.h"
 #include "FakePortalProcess.h"
 #include "PointerTurns.h"
 #include "StoredSettings.h"
@@ -18,11 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-class NoBrowsers final : public BrowserFactory {
-public:
-    std::unique_ptr<Browser> create() override { return nullptr; }
-};
 
 frmMain::Platform portalSession() {
     frmMain::Platform p;
@@ -248,6 +244,10 @@ int main(int argc, char** argv) {
     // A Wayland session whose compositor offers nothing this program can use.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    // Run in a folder of its own: whatever the window, the fake portal or a
+    // tool looking on writes into the working folder stays out of the checkout.
+    QTemporaryDir workDir;
+    QDir::setCurrent(workDir.path());
     qputenv("WAYLAND_DISPLAY", "tavrin-no-compositor");
     QApplication app(argc, argv);
     TestPortalRoute test;

@@ -1,12 +1,17 @@
 // The main window moving the real pointer of a headless Wayland session, as a
-// native Wayland client. TAVRIN_TEST_SESSION names the session:
+// native Wayland client, and under GNOME through XWayland as well (Qt picks
+// its Wayland plugin where qt6-wayland is installed, else XWayland).
+// TAVRIN_TEST_SESSION names the session:
 //   gnome  headless mutter (TAVRIN_GNOME_WAYLAND, TAVRIN_GNOME_BUS)
+//   gnome-xwayland  the same, with Qt on mutter's XWayland
+//          (TAVRIN_GNOME_DISPLAY, TAVRIN_GNOME_XAUTHORITY)
 //   sway   headless sway (TAVRIN_SWAY_WAYLAND)
 //   kde    headless KWin with its desktop portal (TAVRIN_KDE_WAYLAND,
 //          TAVRIN_KDE_BUS); this build-tree program is not listed in an
 //          installed desktop entry, so KWin withholds its fake input
 //   none   mutter's compositor but a session bus without mutter: no way in
 // scripts/test.sh starts the sessions (scripts/wayland-sessions.sh).
+#include "FakeBrowser.h"
 #include "PointerTurns.h"
 #include "WaylandIdleWatch.h"
 #include "main_window/frmMain.h"
@@ -35,11 +40,13 @@ namespace {
 QByteArray session() {
     return qgetenv("TAVRIN_TEST_SESSION");
 }
-
-class NoBrowsers final : public BrowserFactory {
-public:
-    std::unique_ptr<Browser> create() override { return nullptr; }
-};
+bool xwayland() {
+    return session() == "gnome-xwayland";
+}
+// Headless mutter, with Qt on either platform.
+bool gnome() {
+    return session() == "gnome" || xwayland();
+}
 
 frmMain::Platform realPointer() {
     frmMain::Platform p;
@@ -99,7 +106,7 @@ public:
         if (session() == "kde") {
             kwin_ = std::make_unique<WaylandIdleWatch>(qEnvironmentVariable("TAVRIN_KDE_WAYLAND"),
                                                        2000);
-        } else if (session() == "gnome") {
+        } else if (gnome()) {
             bus_ = QDBusConnection::connectToBus(qEnvironmentVariable("TAVRIN_GNOME_BUS"),
                                                  QStringLiteral("idle-watch"));
         } else {
@@ -120,7 +127,7 @@ public:
     bool ok() {
         if (session() == "kde")
             return kwin_->ok();
-        return session() == "gnome" ? idleMs() >= 0 : swayidle_.waitForStarted(3000);
+        return gnome() ? idleMs() >= 0 : swayidle_.waitForStarted(3000);
     }
     // GNOME: the most the idle time reached while `busy` ran, polled every
     // 50 ms on a thread of its own so the polls never hold up the window.
@@ -166,7 +173,7 @@ private:
 // The test's own way to the pointer in its session, standing in for the
 // user's hand.
 std::unique_ptr<PointerDevicePort> hand() {
-    if (session() == "gnome")
+    if (gnome())
         return std::make_unique<MutterRemoteDesktop>();
     if (session() == "kde")
         return std::make_unique<PortalRemoteDesktop>();
@@ -236,7 +243,8 @@ private slots:
     void initTestCase() {
         QVERIFY2(!session().isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
                  "run through scripts/test.sh, which starts the Wayland sessions");
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        QCOMPARE(QGuiApplication::platformName(),
+                 xwayland() ? QStringLiteral("xcb") : QStringLiteral("wayland"));
     }
 
     // The session picks the compositor's own device, though an X server is
@@ -262,7 +270,7 @@ private slots:
             // GNOME's interface first; the portal only once it is missing.
             auto* chain = dynamic_cast<PointerDeviceChain*>(route.device.get());
             QVERIFY(chain);
-            if (session() == "gnome") {
+            if (gnome()) {
                 auto* mutter = dynamic_cast<MutterRemoteDesktop*>(&chain->current());
                 QVERIFY(mutter);
                 QTRY_VERIFY(mutter->moveBy(0, 0) && mutter->started());
@@ -299,7 +307,7 @@ private slots:
             std::unique_ptr<PointerDevicePort> user = hand();
             QTRY_VERIFY_WITH_TIMEOUT(handReady(*user), 10000);
             QVERIFY(bringPointerOver(w.windowHandle(), *user));
-            if (session() == "gnome")
+            if (gnome())
                 QTRY_VERIFY_WITH_TIMEOUT(idle.idleMs() > 1000, 5000);
         }
         // KWin: idle before Start, so the run is seen to end it.
@@ -313,8 +321,8 @@ private slots:
         if (session() == "kde")
             QVERIFY(!idle.idleNow()); // the first move was input
         const auto run = [] { QTest::qWait(7500); };
-        const qint64 worstIdle = session() == "gnome" ? idle.worstIdleWhile(run) : (run(), 0);
-        if (session() == "gnome")
+        const qint64 worstIdle = gnome() ? idle.worstIdleWhile(run) : (run(), 0);
+        if (gnome())
             QVERIFY2(worstIdle <= moveIntervalMs + 200,
                      qPrintable(QStringLiteral("idle reached %1 ms").arg(worstIdle)));
         else
@@ -340,16 +348,17 @@ private slots:
         const int turns = horizontalTurns(positions(seen));
         QVERIFY2(turns >= 2, qPrintable(QString::number(turns)));
         // Out at a corner: up to two steps past each edge, there and back,
-        // with the window's frame to cross as well. Under KWin the window
-        // heard of the pointer's return later: 2.01 s was seen against 2.0 s
-        // allowed here, on a busy machine; four intervals more are allowed.
-        const qint64 awaySteps = session() == "kde" ? 14 : 10;
+        // with the window's frame to cross as well; the two edges' excursions
+        // one after the other where the window's height puts them so. Under
+        // KWin the window heard of the pointer's return later: 2.01 s was
+        // seen against 2.0 s (ten intervals) on a busy machine.
+        const qint64 awaySteps = session() == "kde" ? 14 : 12;
         QVERIFY2(longestAway <= awaySteps * moveIntervalMs,
                  qPrintable(QString::number(longestAway)));
 
         w.cbStart_Click();
         QVERIFY(!w.moverTimer().isActive());
-        if (session() == "gnome") {
+        if (gnome()) {
             QTest::qWait(1500);
             QVERIFY2(idle.idleMs() >= 1200, qPrintable(QString::number(idle.idleMs())));
         } else {
@@ -432,17 +441,23 @@ private slots:
 int main(int argc, char** argv) {
     // The session's compositor and bus, before Qt connects to either.
     const QByteArray which = session();
-    if (which == "gnome" || which == "none") {
+    if (which == "gnome" || which == "gnome-xwayland" || which == "none") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_GNOME_WAYLAND"));
         qputenv("DBUS_SESSION_BUS_ADDRESS",
-                which == "gnome" ? qgetenv("TAVRIN_GNOME_BUS") : "unix:path=/nonexistent");
+                which == "none" ? "unix:path=/nonexistent" : qgetenv("TAVRIN_GNOME_BUS"));
     } else if (which == "sway") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_SWAY_WAYLAND"));
     } else if (which == "kde") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_KDE_WAYLAND"));
         qputenv("DBUS_SESSION_BUS_ADDRESS", qgetenv("TAVRIN_KDE_BUS"));
     }
-    qputenv("QT_QPA_PLATFORM", "wayland");
+    if (xwayland()) {
+        qputenv("DISPLAY", qgetenv("TAVRIN_GNOME_DISPLAY"));
+        qputenv("XAUTHORITY", qgetenv("TAVRIN_GNOME_XAUTHORITY"));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "wayland");
+    }
     QTemporaryDir runtime; // the compositors' own folders belong to them
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);

@@ -12,6 +12,20 @@
 // What a test sees of a browser's processes in /proc.
 namespace BrowserProcesses {
 
+// Whether the command line read from /proc/PID/cmdline holds `argument`
+// whole. The browser rewrites the command lines of its helper processes, and
+// of its main process too when DBUS_SESSION_BUS_ADDRESS is set (as on any
+// desktop), into one title of the arguments joined by spaces; so an argument
+// is also found between spaces inside one string. (A path with spaces in it
+// could then match a longer one; the tests' paths have none.)
+inline bool hasArgument(const QByteArray& cmdline, const QByteArray& argument) {
+    const QByteArray spaced = ' ' + argument + ' ';
+    for (const QByteArray& item : cmdline.split('\0'))
+        if (item == argument || (' ' + item + ' ').contains(spaced))
+            return true;
+    return false;
+}
+
 // Processes still running on `profile` (a zombie has no command line).
 inline QList<int> onProfile(const QString& profile) {
     const QByteArray marker = "--user-data-dir=" + QFile::encodeName(profile);
@@ -25,8 +39,7 @@ inline QList<int> onProfile(const QString& profile) {
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (!cmdline.open(QIODevice::ReadOnly))
             continue;
-        const QList<QByteArray> arguments = cmdline.readAll().split('\0');
-        if (arguments.contains(marker))
+        if (hasArgument(cmdline.readAll(), marker))
             found << pid;
     }
     return found;

@@ -69,3 +69,10 @@ public:
 private:
     BrowserLog& log_;
 };
+
+// A session without a browser: every attempt to open one fails, so the site
+// rotation goes on quietly without a window.
+class NoBrowsers final : public BrowserFactory {
+public:
+    std::unique_ptr<Browser> create() override { return nullptr; }
+};

@@ -6,6 +6,7 @@
 #include <QDBusReply>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The fake remote-desktop portal (tests/platform/wayland/fake_portal.cpp) run
@@ -21,6 +22,7 @@ public:
     // Starts it with `args` and waits until it owns the portal's name.
     bool start(const QStringList& args = {}) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setWorkingDirectory(workDir_.path()); // whatever it writes stays out of the way
         process_.start(QString::fromLocal8Bit(qgetenv("TAVRIN_FAKE_PORTAL")), args);
         if (!process_.waitForStarted(5000))
             return false;
@@ -70,6 +72,7 @@ public:
     static inline const QString kName = QStringLiteral("org.freedesktop.portal.Desktop");
 
 private:
+    QTemporaryDir workDir_;
     QDBusMessage control(const QString& method, const QVariantList& args = {}) const {
         QDBusMessage call =
             QDBusMessage::createMethodCall(kName, QStringLiteral("/org/tavrin/FakePortal"),

@@ -55,6 +55,12 @@ void clickButton(dlgEditSites& dlg, const char* name) {
     QTest::mouseClick(dlg.findChild<QPushButton*>(name), Qt::LeftButton);
 }
 
+// Presses a key as the user does: in the dialog, once it is the active window.
+void pressKey(dlgEditSites& dlg, Qt::Key key) {
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(listView(dlg), key);
+}
+
 // Runs the dialog modally; `during` acts on it once its loop runs. A dialog
 // still open after a few seconds is closed with -1, which fails the caller.
 int runModal(dlgEditSites& dlg, const std::function<void()>& during) {
@@ -152,7 +158,7 @@ private slots:
         QFETCH(int, selected);
         dlgEditSites dlg;
         int asked = 0;
-        dlg.setSiteAsker([&](QWidget* owner) {
+        dlg.setSiteAsker([&](QWidget* owner, const QString&) {
             ++asked;
             return owner == &dlg ? answer : QStringLiteral("wrong owner");
         });
@@ -239,18 +245,30 @@ private slots:
         QVERIFY(promptWidth >= promptNeeds);
     }
 
+    // The toolbar button and the Delete key delete alike.
     void deleteRow_data() {
+        QTest::addColumn<bool>("byKey");
         QTest::addColumn<QStringList>("start");
         QTest::addColumn<int>("selectPos"); // 0: select nothing
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("selectedAfter");
-        QTest::newRow("third of five") << five() << 3 << QStringList{"s1", "s2", "s4", "s5"} << 3;
-        QTest::newRow("first of five") << five() << 1 << QStringList{"s2", "s3", "s4", "s5"} << 1;
-        QTest::newRow("last of five") << five() << 5 << QStringList{"s1", "s2", "s3", "s4"} << 4;
-        QTest::newRow("only row") << QStringList{"s1"} << 1 << QStringList{} << 0;
-        QTest::newRow("nothing selected") << five() << 0 << five() << 0;
+        for (const bool byKey : {false, true}) {
+            const auto row = [byKey](const char* name) {
+                return &QTest::newRow(qPrintable(
+                    QStringLiteral("%1, %2").arg(name, byKey ? "Delete key" : "toolbar")));
+            };
+            *row("third of five") << byKey << five() << 3 << QStringList{"s1", "s2", "s4", "s5"}
+                                  << 3;
+            *row("first of five") << byKey << five() << 1 << QStringList{"s2", "s3", "s4", "s5"}
+                                  << 1;
+            *row("last of five") << byKey << five() << 5 << QStringList{"s1", "s2", "s3", "s4"}
+                                 << 4;
+            *row("only row") << byKey << QStringList{"s1"} << 1 << QStringList{} << 0;
+            *row("nothing selected") << byKey << five() << 0 << five() << 0;
+        }
     }
     void deleteRow() {
+        QFETCH(bool, byKey);
         QFETCH(QStringList, start);
         QFETCH(int, selectPos);
         QFETCH(QStringList, expected);
@@ -260,12 +278,98 @@ private slots:
             if (selectPos > 0)
                 clickRow(dlg, selectPos);
             QCOMPARE(selectedRow(dlg), selectPos);
-            clickTool(dlg, "actDelete");
+            if (byKey)
+                pressKey(dlg, Qt::Key_Delete);
+            else
+                clickTool(dlg, "actDelete");
             QCOMPARE(rows(dlg), expected);
             QCOMPARE(selectedRow(dlg), selectedAfter);
             clickButton(dlg, "btnOk");
         });
         QCOMPARE(result, expected);
+    }
+
+    // F2 or a double-click asks for the site's address, starting from the
+    // one listed, under the same rule as a new site: an empty answer (Cancel
+    // or nothing typed) changes nothing. The row keeps its place.
+    void editRow_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("expected");
+        for (const QString how : {"F2", "double-click"}) {
+            QTest::addRow("%s, changed", qPrintable(how))
+                << how << "http://fixed.example/" << QStringList{"a", "http://fixed.example/", "c"};
+            QTest::addRow("%s, exactly as typed", qPrintable(how))
+                << how << " b b " << QStringList{"a", " b b ", "c"};
+            QTest::addRow("%s, empty answer: nothing", qPrintable(how))
+                << how << "" << QStringList{"a", "b", "c"};
+        }
+    }
+    void editRow() {
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, expected);
+        dlgEditSites dlg;
+        QStringList askedWith;
+        dlg.setSiteAsker([&](QWidget* owner, const QString& current) {
+            askedWith << (owner == &dlg ? current : QStringLiteral("wrong owner"));
+            return answer;
+        });
+        const QStringList result = editList(dlg, {"a", "b", "c"}, [&] {
+            clickRow(dlg, 2);
+            if (how == "F2") {
+                pressKey(dlg, Qt::Key_F2);
+            } else {
+                QTreeWidget* list = listView(dlg);
+                const QRect rect = list->visualItemRect(list->topLevelItem(1));
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+            }
+            QCOMPARE(rows(dlg), expected);
+            QCOMPARE(selectedRow(dlg), 2);
+            clickButton(dlg, "btnOk");
+        });
+        QCOMPARE(askedWith, QStringList{"b"});
+        QCOMPARE(result, expected);
+    }
+
+    // F2 with no row selected asks nothing.
+    void editWithoutSelection() {
+        dlgEditSites dlg;
+        int asked = 0;
+        dlg.setSiteAsker([&](QWidget*, const QString&) {
+            ++asked;
+            return QStringLiteral("x");
+        });
+        const QStringList result = editList(dlg, {"a", "b"}, [&] {
+            pressKey(dlg, Qt::Key_F2);
+            clickButton(dlg, "btnOk");
+        });
+        QCOMPARE(asked, 0);
+        QCOMPARE(result, (QStringList{"a", "b"}));
+    }
+
+    // Editing goes through the real input box too, which starts from the
+    // listed address.
+    void editThroughInputBox() {
+        dlgEditSites dlg;
+        QString title, startText;
+        const QStringList result = editList(dlg, {"a", "http://old.example/"}, [&] {
+            clickRow(dlg, 2);
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            QTimer::singleShot(0, &dlg, [&] {
+                auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                title = box->windowTitle();
+                startText = box->textValue();
+                box->setTextValue("http://new.example/");
+                box->accept();
+            });
+            QTest::keyClick(listView(dlg), Qt::Key_F2);
+            clickButton(dlg, "btnOk");
+        });
+        QCOMPARE(title, QStringLiteral("New site address(URL)"));
+        QCOMPARE(startText, QStringLiteral("http://old.example/"));
+        QCOMPARE(result, (QStringList{"a", "http://new.example/"}));
     }
 
     // Reset hands the edited list to the handler by reference and shows what
@@ -286,7 +390,7 @@ private slots:
                 SetDefaultSites(sites);
             },
             Qt::DirectConnection);
-        dlg.setSiteAsker([](QWidget*) { return QStringLiteral("added"); });
+        dlg.setSiteAsker([](QWidget*, const QString&) { return QStringLiteral("added"); });
         const QStringList mine{"mine1", "mine2"};
         const QStringList result = editList(dlg, mine, [&] {
             clickTool(dlg, "actNew");
@@ -323,7 +427,7 @@ private slots:
     // whatever the rows showed when the dialog last closed.
     void openingAgainShowsCurrentList() {
         dlgEditSites dlg;
-        dlg.setSiteAsker([](QWidget*) { return QStringLiteral("typed"); });
+        dlg.setSiteAsker([](QWidget*, const QString&) { return QStringLiteral("typed"); });
         QStringList first = editList(dlg, {"a", "b"}, [&] {
             clickTool(dlg, "actNew");
             clickButton(dlg, "btnOk");
@@ -361,7 +465,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, ok);
         dlgEditSites dlg;
-        dlg.setSiteAsker([](QWidget*) { return QStringLiteral("added"); });
+        dlg.setSiteAsker([](QWidget*, const QString&) { return QStringLiteral("added"); });
         const QStringList result = editList(dlg, {"a"}, [&] {
             clickTool(dlg, "actNew");
             if (how == "enter")

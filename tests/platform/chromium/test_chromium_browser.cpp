@@ -100,8 +100,9 @@ class TestChromiumBrowser : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server with a window manager on DISPLAY");
+        // A skip would read as a pass: without its X server the test fails.
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"),
+                 "needs an X server with a window manager on DISPLAY (scripts/test.sh starts one)");
         QVERIFY2(!findChromiumBinary().isEmpty(), "no Chromium-family browser installed");
         QVERIFY(server_.isListening());
         QVERIFY(!QStandardPaths::findExecutable("xdotool").isEmpty());
@@ -176,9 +177,18 @@ private slots:
         QCOMPARE(server_.paths, QStringList{"/one.html"});
     }
 
-    // The user closes the browser's window: the browser quits, and from then
-    // on nothing opens and nothing is reported.
+    // The user closes the browser's window, or it is destroyed from outside
+    // without being asked to close (the browser then runs on with no window
+    // at all, and is ended): either way the browser goes, and from then on
+    // nothing opens and nothing is reported.
+    void closedWindowFailsQuietly_data() {
+        QTest::addColumn<QStringList>("closeCommand");
+        QTest::newRow("asked to close") << QStringList{"wmctrl", "-i", "-c"};
+        QTest::newRow("destroyed") << QStringList{"xdotool", "windowclose"};
+    }
+
     void closedWindowFailsQuietly() {
+        QFETCH(QStringList, closeCommand);
         ChromiumBrowserFactory factory({QString(), profile_, {}});
         NavigateNext(state_, factory, server_.url("/one.html"));
         auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
@@ -186,7 +196,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!server_.paths.isEmpty(), kStartTimeoutMs);
         const std::optional<QStringList> windows = waitForMappedWindows(browser->processId(), 1);
         QVERIFY(windows);
-        QCOMPARE(QProcess::execute("wmctrl", {"-i", "-c", windows->first()}), 0);
+        QCOMPARE(QProcess::execute(closeCommand.first(), closeCommand.mid(1) << windows->first()),
+                 0);
         QTRY_COMPARE_WITH_TIMEOUT(browser->visible(), std::nullopt, 10000);
         NavigateNext(state_, factory, server_.url("/after.html"));
         NavigateNext(state_, factory, server_.url("/after.html"));

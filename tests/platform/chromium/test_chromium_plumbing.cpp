@@ -5,7 +5,8 @@
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
 #include "platform/chromium/DevToolsPipe.h"
-#include "platform/chromium/ScratchProfile.h"
+#include "platform/profile/ProfileFolders.h"
+#include "platform/profile/ScratchProfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -451,10 +452,9 @@ private slots:
     }
 
     // Throw-away profiles beside ours go once nobody holds them: the one of
-    // a killed copy of the program, and an unlocked one of an older version
-    // once it is old enough; one held, one that a running browser uses, a
-    // young unlocked one (its maker may be about to lock it) and anything
-    // else stay.
+    // a killed copy of the program. One held, and folders with names alike
+    // that the program did not mark as its own (old or young, used by a
+    // running browser or not) stay.
     void leftoverScratchProfiles() {
         const QString profile = dir_.filePath("beside/browser-profile");
         QVERIFY(prepareProfileDir(profile));
@@ -495,9 +495,10 @@ private slots:
                  0);
         QVERIFY(QDir().mkdir(beside + QStringLiteral("other")));
 
-        QCOMPARE(ScratchProfile::removeLeftovers(profile), 2);
+        QCOMPARE(ScratchProfile::removeLeftovers(profile, profileInUse), 1);
         QStringList expected{QFileInfo(held.path()).fileName(), "browser-profile-new123",
-                             "browser-profile-other", "browser-profile-run123"};
+                             "browser-profile-old123", "browser-profile-other",
+                             "browser-profile-run123"};
         expected.sort();
         QCOMPARE(scratchFolders(), expected);
         QVERIFY(!killed.isEmpty() && !scratchFolders().contains(killed.first()));

@@ -52,8 +52,9 @@ class TestX11Cursor : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("no X server on $DISPLAY");
+        // A skip would read as a pass: without its X server the test fails.
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"),
+                 "no X server on $DISPLAY (scripts/test.sh starts one)");
         QVERIFY(observer_.ok());
         QVERIFY(cursor_.available());
         QVERIFY2(cursor_.usesXTest(), "the X server has no XTEST");
@@ -153,8 +154,7 @@ private slots:
                      {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                       QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24"),
                       QStringLiteral("-extension"), QStringLiteral("XTEST")});
-        if (!server.waitForStarted(5000))
-            QSKIP("Xvfb is not installed");
+        QVERIFY2(server.waitForStarted(5000), "Xvfb is not installed");
         const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
 

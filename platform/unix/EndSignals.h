@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+// Turns the signals that end a session into a call on the event loop's
+// thread: SIGTERM (logout, shut-down), SIGHUP (the terminal or the session
+// went away) and SIGINT (Ctrl+C). The handler itself only writes the
+// signal's number into a pipe; `onSignal` runs later, from the event loop,
+// where anything may be done. Every such signal is reported, a second one
+// during the shut-down too, so none kills the program half-way through its
+// save. One instance at a time; the default handling comes back when it goes.
+class EndSignals final : public QObject {
+    Q_OBJECT
+public:
+    explicit EndSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
+    ~EndSignals() override;
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+    // False when the pipe or a handler could not be set up.
+    bool isActive() const { return active_; }
+
+private:
+    void readSignals();
+
+    std::function<void(int)> onSignal_;
+    QSocketNotifier* notifier_ = nullptr;
+    bool active_ = false;
+};
