@@ -79,12 +79,12 @@ QStringList ParseStoredSites(const QString& text) {
     return sites;
 }
 
-void LoadSiteList(QStringList& SiteList) {
+void LoadSiteList(QStringList& SiteList, const StoreSnapshot& stored) {
     SiteList = QStringList();
     QString text;
     try {
-        CWinReestr().GetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey),
-                                 loadString(Str::ValueSites), text);
+        stored.GetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey),
+                           loadString(Str::ValueSites), text);
     } catch (const std::exception&) {
         text.clear();
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/CWinReestr.h"
+#include "store/StoreSnapshot.h"
+
 #include <QStringList>
 
 // The site list's stored form: one count-prefixed record per entry, in order
@@ -12,6 +15,8 @@ QString StoredSitesText(const QStringList& sites);
 // whatever follows it are dropped. Never throws.
 QStringList ParseStoredSites(const QString& text);
 
-// The start-up step: `SiteList` becomes the list stored under "Sites", or,
-// when nothing is stored, the built-in list, which is then stored at once.
-void LoadSiteList(QStringList& SiteList);
+// The start-up step: `SiteList` becomes the list stored under "Sites" in
+// `stored` (by default the store as it is now), or, when nothing is stored,
+// the built-in list, which is then stored at once.
+void LoadSiteList(QStringList& SiteList,
+                  const StoreSnapshot& stored = StoreSnapshot(CWinReestr::HKEY_CURRENT_USER));

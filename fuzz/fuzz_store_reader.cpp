@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the store file reader. Reading must never fail
 // hard, and what was read must survive a rewrite: writing the document and
-// reading it again gives the same values and the same text.
+// reading it again gives the same values and the same text. Lines it cannot
+// read are written back as they stand, so they may count as damage again.
 #include "store/RegDocument.h"
 
 #include <cstdlib>
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const QByteArray text = doc.serialize();
     const RegDocument again = RegDocument::parse(text);
-    if (again.damagedLines() != 0 || again.serialize() != text)
+    if (again.damagedLines() != doc.damagedLines() || again.serialize() != text)
         std::abort();
     if (again.keys().size() != doc.keys().size())
         std::abort();

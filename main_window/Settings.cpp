@@ -13,7 +13,7 @@
 namespace Settings {
 
 namespace {
-QString readSetting(CWinReestr& store, Str::Id name) {
+template <typename Store> QString readSetting(Store& store, Str::Id name) {
     QString text;
     store.GetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey), loadString(name),
                       text);
@@ -32,7 +32,7 @@ QString storedNumberText(double value) {
     return NumberText::format(value, storeLocale());
 }
 
-template <typename Field> void loadInto(CWinReestr& store, Str::Id name, Field& field) {
+template <typename Field> void loadInto(const StoreSnapshot& store, Str::Id name, Field& field) {
     if (const auto value = readStoredNumber(readSetting(store, name)))
         field = *value;
 }
@@ -46,8 +46,7 @@ std::optional<std::int32_t> readStoredNumber(const QString& text) {
     return value ? roundToInt32(*value) : std::nullopt;
 }
 
-void LoadSettings(MainWindowState& s) {
-    CWinReestr store;
+void LoadSettings(MainWindowState& s, const StoreSnapshot& store) {
     loadInto(store, Str::ValueTimeDelay, s.DelayTicks);
     loadInto(store, Str::ValueSpeed, s.MouseSpeed);
     loadInto(store, Str::ValueBrowseTime, s.BrowseTime);

@@ -2,6 +2,8 @@
 
 #include "common/MainWindowState.h"
 #include "common/RestoreTokenPort.h"
+#include "store/CWinReestr.h"
+#include "store/StoreSnapshot.h"
 
 #include <QSize>
 #include <QString>
@@ -18,9 +20,11 @@ namespace Settings {
 // nothing for an empty text, a word or a number out of range.
 std::optional<std::int32_t> readStoredNumber(const QString& text);
 
-// Reads "Time Delay", "Speed", "Browse time" and "Randomise", in that order;
-// a value that cannot be read leaves its field as it is.
-void LoadSettings(MainWindowState& s);
+// Reads "Time Delay", "Speed", "Browse time" and "Randomise", in that order,
+// from `stored` (by default the store as it is now); a value that cannot be
+// read leaves its field as it is.
+void LoadSettings(MainWindowState& s,
+                  const StoreSnapshot& stored = StoreSnapshot(CWinReestr::HKEY_CURRENT_USER));
 
 // How long the shut-down waits, at most, for another writer of the store.
 constexpr int kSaveWaitMs = 2000;

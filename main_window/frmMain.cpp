@@ -27,6 +27,7 @@
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
 #include "schedule/dlgTimer.h"
+#include "store/StoreStartUp.h"
 #include "ui_frmMain.h"
 
 #include <QAction>
@@ -146,8 +147,10 @@ frmMain::~frmMain() = default;
 void frmMain::Form_Load() {
     // 1. Defaults.
     SetStartDefaults(s_);
-    // 2. Stored parameters.
-    Settings::LoadSettings(s_);
+    // 2. Stored parameters. The store file is read once for every stored
+    // value the start-up needs.
+    const StoreSnapshot stored = openUserStore();
+    Settings::LoadSettings(s_, stored);
     // 3. Start page.
     ShowStartPage();
     // 4. Timer intervals.
@@ -163,7 +166,7 @@ void frmMain::Form_Load() {
     ui_->slRandomize->setValue(roundToInt32(s_.RandomizeLevel).value_or(0));
     s_.RandomizeLevel = ui_->slRandomize->value();
     // 7. Site list (the built-in one is stored at once on a first start).
-    LoadSiteList(s_.SiteList);
+    LoadSiteList(s_.SiteList, stored);
     // 8. Screen size.
     readScreenSize();
     // 9. Caption.

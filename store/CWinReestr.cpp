@@ -3,6 +3,7 @@
 #include "store/RegDocument.h"
 #include "store/StoreFile.h"
 #include "store/StorePaths.h"
+#include "store/StoreSnapshot.h"
 
 namespace {
 
@@ -13,46 +14,11 @@ bool succeeded(Result result) {
     return result == Result::Written || result == Result::Unchanged;
 }
 
-// The key as stored for reading, or nothing when it cannot be opened.
-std::optional<RegKey> openKey(std::int32_t root, const QString& path) {
-    const auto location = storeLocation(root);
-    if (!location || !isValidKeyPath(path))
-        return std::nullopt;
-    const auto doc = StoreFile(location->filePath).read();
-    if (!doc || !doc->keyExists(path))
-        return std::nullopt;
-    const RegKey* key = doc->findKey(path);
-    return key ? *key : RegKey{path, {}};
-}
-
-// The number a 32-bit value's data denotes, least significant byte first;
-// missing high bytes count as zero.
-QString numberText(const QByteArray& data) {
-    std::uint32_t n = 0;
-    for (qsizetype i = 0; i < qMin<qsizetype>(data.size(), 4); ++i)
-        n |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[i])) << (8 * i);
-    return QString::number(n);
-}
-
 } // namespace
 
 bool CWinReestr::GetKeyValue(std::int32_t KeyRoot, const QString& KeyName, const QString& SubKeyRef,
                              QString& KeyVal) {
-    const auto key = openKey(KeyRoot, KeyName);
-    const RegValue* value = key ? key->findValue(SubKeyRef) : nullptr;
-    if (!value) {
-        KeyVal.clear();
-        return false;
-    }
-    QByteArray data = value->data;
-    // Other programs store strings with a terminating NUL; one is dropped.
-    if (!data.isEmpty() && data.back() == '\0')
-        data.chop(1);
-    if (value->type == RegDocument::kString)
-        KeyVal = textFromUtf8(data);
-    else if (value->type == RegDocument::kNumber)
-        KeyVal = numberText(data);
-    return true;
+    return StoreSnapshot(KeyRoot).GetKeyValue(KeyRoot, KeyName, SubKeyRef, KeyVal);
 }
 
 bool CWinReestr::SetKeyValue(std::int32_t KeyRoot, const QString& KeyName, const QString& SubKeyRef,

@@ -232,6 +232,41 @@ void appendValue(QByteArray& out, const RegValue& v) {
     out += '\n';
 }
 
+// A line of a value, with its name; false for any other line.
+bool readValueLine(QByteArrayView line, QByteArray& name, RegValue& value) {
+    qsizetype at = 0;
+    if (line.startsWith('@'))
+        at = 1;
+    else if (!readQuoted(line, at, name))
+        return false;
+    skipBlanks(line, at);
+    if (at >= line.size() || line[at] != '=')
+        return false;
+    return readData(line.sliced(at + 1), value);
+}
+
+// The lines of `block` without those that are a value named `name`.
+QByteArray withoutValueLines(const QByteArray& block, const QString& name) {
+    if (block.isEmpty())
+        return block;
+    QByteArray out;
+    qsizetype pos = 0;
+    while (pos < block.size()) {
+        const qsizetype end = block.indexOf('\n', pos);
+        const qsizetype next = end < 0 ? block.size() : end + 1;
+        const QByteArrayView line = QByteArrayView(block).sliced(pos, next - pos);
+        QByteArray lineName;
+        RegValue value;
+        const bool named = readValueLine(line.trimmed(), lineName, value) &&
+                           textFromUtf8(line.trimmed().startsWith('@') ? QByteArray() : lineName)
+                                   .compare(name, Qt::CaseInsensitive) == 0;
+        if (!named)
+            out.append(line);
+        pos = next;
+    }
+    return out;
+}
+
 QString folded(const QString& s) {
     return s.toCaseFolded();
 }
@@ -283,19 +318,29 @@ const RegValue* RegKey::findValue(const QString& name) const {
 
 void RegKey::setValue(const QString& name, std::uint32_t type, const QByteArray& data) {
     if (RegValue* v = findValue(name)) {
+        if (v->type == type && v->data == data)
+            return; // unchanged: written back as it was read
         v->type = type;
         v->data = data;
+        v->lines.clear();
     } else {
-        values.append(RegValue{name, type, data});
+        values.append(RegValue{name, type, data, {}, {}});
     }
 }
 
 bool RegKey::removeValue(const QString& name) {
     for (qsizetype i = 0; i < values.size(); ++i) {
-        if (values[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-            values.removeAt(i);
-            return true;
-        }
+        if (values[i].name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        // The lines before it stay where they were; earlier lines of the
+        // same name that it overrode go with it, or they would come back.
+        const QByteArray before = values.takeAt(i).before;
+        QByteArray& next = i < values.size() ? values[i].before : tail;
+        next.prepend(before);
+        for (RegValue& v : values)
+            v.before = withoutValueLines(v.before, name);
+        tail = withoutValueLines(tail, name);
+        return true;
     }
     return false;
 }
@@ -306,47 +351,57 @@ RegDocument RegDocument::parse(QByteArrayView text) {
     QHash<QString, qsizetype> keyIndex;
     QHash<std::pair<qsizetype, QString>, qsizetype> valueIndex;
     qsizetype current = -1;
+    // Lines read since the last value or header that are not values.
+    QByteArray pending;
+    // They belong after the last key's values (or before any key).
+    auto flushPending = [&] {
+        (doc.m_keys.isEmpty() ? doc.m_prologue : doc.m_keys.last().tail) += pending;
+        pending.clear();
+    };
 
-    if (text.startsWith("\xEF\xBB\xBF"))
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        doc.m_prologue = text.first(3).toByteArray();
         text = text.sliced(3);
+    }
     qsizetype pos = 0;
+    QByteArrayView raw; // the last line read, with its line end
     auto nextLine = [&]() {
         const qsizetype end = text.indexOf('\n', pos);
-        const qsizetype stop = end < 0 ? text.size() : end;
-        QByteArrayView line = text.sliced(pos, stop - pos);
-        pos = end < 0 ? text.size() : end + 1;
-        return line.trimmed();
+        const qsizetype next = end < 0 ? text.size() : end + 1;
+        raw = text.sliced(pos, next - pos);
+        pos = next;
+        return (end < 0 ? raw : raw.chopped(1)).trimmed();
     };
 
     while (pos < text.size()) {
         const QByteArrayView line = nextLine();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line == "REGEDIT4" ||
-            line.startsWith("Windows Registry Editor Version"))
+            line.startsWith("Windows Registry Editor Version")) {
+            pending += raw;
             continue;
+        }
 
         if (line.startsWith('[')) {
             // The path runs to the last "]", so names holding "]" read back.
             current = -1;
-            if (line.size() < 2 || !line.endsWith(']')) {
+            const bool closed = line.size() >= 2 && line.endsWith(']');
+            const QString path = closed ? textFromUtf8(line.sliced(1, line.size() - 2)) : QString();
+            if (!closed || !isValidKeyPath(path)) {
                 ++doc.m_damaged;
+                pending += raw;
                 continue;
             }
-            const QByteArrayView raw = line.sliced(1, line.size() - 2);
-            const QString path = textFromUtf8(raw);
-            if (!isValidKeyPath(path)) {
-                ++doc.m_damaged;
-                continue;
-            }
-            if (!isCleanUtf8(raw))
-                ++doc.m_damaged; // used, but its bytes cannot be written back
-
             const QString key = folded(path);
             current = keyIndex.value(key, -1);
-            if (current < 0) {
-                current = doc.m_keys.size();
-                keyIndex.insert(key, current);
-                doc.m_keys.append(RegKey{path, {}});
+            if (current >= 0) {
+                // A key named again: its values join the first section.
+                pending += raw;
+                continue;
             }
+            flushPending();
+            current = doc.m_keys.size();
+            keyIndex.insert(key, current);
+            doc.m_keys.append(RegKey{path, {}, raw.toByteArray(), {}});
             continue;
         }
 
@@ -360,49 +415,89 @@ RegDocument RegDocument::parse(QByteArrayView text) {
             ok = ok && readQuoted(line, at, name);
         skipBlanks(line, at);
         ok = ok && at < line.size() && line[at] == '=';
-        if (!ok) {
-            ++doc.m_damaged;
-            continue;
-        }
-        QByteArray data = line.sliced(at + 1).toByteArray();
+        value.lines = raw.toByteArray();
+        QByteArray data = ok ? line.sliced(at + 1).toByteArray() : QByteArray();
         // Long byte lists may go on over lines ending in "\".
-        if (data.trimmed().startsWith("hex")) {
+        if (ok && data.trimmed().startsWith("hex")) {
             while (data.endsWith('\\') && pos < text.size()) {
                 data.chop(1);
                 data += nextLine();
+                value.lines += raw;
             }
         }
-        if (!readData(data, value)) {
+        if (!ok || !readData(data, value)) {
+            // Kept as it stands, not understood.
             ++doc.m_damaged;
+            pending += value.lines;
             continue;
         }
-        if (!isCleanUtf8(name))
-            ++doc.m_damaged;
         value.name = textFromUtf8(name);
+        value.before = std::exchange(pending, QByteArray());
         RegKey& key = doc.m_keys[current];
         const auto slot = std::make_pair(current, folded(value.name));
         const qsizetype existing = valueIndex.value(slot, -1);
         if (existing >= 0) {
-            key.values[existing].type = value.type;
-            key.values[existing].data = value.data;
-        } else {
-            valueIndex.insert(slot, key.values.size());
-            key.values.append(std::move(value));
+            // The later value counts. The earlier one's lines stay where they
+            // were, ahead of what followed it.
+            const RegValue earlier = key.values.takeAt(existing);
+            value.name = earlier.name; // the name keeps the case it was first written with
+            const QByteArray lines = earlier.before + earlier.lines;
+            if (existing < key.values.size())
+                key.values[existing].before.prepend(lines);
+            else
+                value.before.prepend(lines);
+            for (qsizetype i = existing; i < key.values.size(); ++i)
+                valueIndex.insert(std::make_pair(current, folded(key.values[i].name)), i);
         }
+        valueIndex.insert(slot, key.values.size());
+        key.values.append(std::move(value));
     }
+    flushPending();
     return doc;
 }
 
+namespace {
+
+// A last line read without its line end gets one when something follows it.
+void endLine(QByteArray& out) {
+    if (!out.isEmpty() && !out.endsWith('\n'))
+        out += '\n';
+}
+
+// Adds lines as they were read.
+void appendLines(QByteArray& out, const QByteArray& lines) {
+    if (lines.isEmpty())
+        return;
+    endLine(out);
+    out += lines;
+}
+
+} // namespace
+
 QByteArray RegDocument::serialize() const {
-    QByteArray out;
+    QByteArray out = m_prologue;
     for (qsizetype k = 0; k < m_keys.size(); ++k) {
-        if (k)
-            out += '\n';
-        out += '[';
-        out += m_keys[k].path.toUtf8();
-        out += "]\n";
-        for (const RegValue& v : m_keys[k].values)
-            appendValue(out, v);
+        const RegKey& key = m_keys[k];
+        if (!key.header.isEmpty()) {
+            appendLines(out, key.header);
+        } else {
+            endLine(out);
+            if (k)
+                out += '\n';
+            out += '[';
+            out += key.path.toUtf8();
+            out += "]\n";
+        }
+        for (const RegValue& v : key.values) {
+            appendLines(out, v.before);
+            if (!v.lines.isEmpty()) {
+                appendLines(out, v.lines);
+            } else {
+                endLine(out);
+                appendValue(out, v);
+            }
+        }
+        appendLines(out, key.tail);
     }
     return out;
 }
@@ -432,6 +527,8 @@ bool RegDocument::keyExists(const QString& path) const {
 }
 
 RegKey& RegDocument::createKey(const QString& path) {
+    if (RegKey* k = findKey(path))
+        return *k;
     // Every key above is created first, as a section of its own.
     qsizetype end = path.indexOf(u'\\');
     while (end >= 0) {

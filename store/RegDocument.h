@@ -7,17 +7,28 @@
 #include <cstdint>
 
 // One stored value: its name, its type code and its raw data bytes.
+//
+// A value read from a file keeps the lines it was read from, and the lines
+// before it that are not values (comments, blank lines, lines that cannot be
+// understood, earlier values of the same name), and is written back with
+// exactly those bytes until it is changed: a file edited by hand, or holding
+// bytes that are not UTF-8, keeps every byte of what the program leaves alone.
 struct RegValue {
     QString name; // "" is the key's default value
     std::uint32_t type = 0;
     QByteArray data;
+    QByteArray before; // lines before it, as read
+    QByteArray lines;  // its own lines, as read; empty once it is changed
 };
 
 // One key: its path below the root ("" is the root itself) and its values in
-// the order they were written.
+// the order they were written. A key read from a file keeps its header line
+// and the lines after its last value, as read.
 struct RegKey {
     QString path;
     QList<RegValue> values;
+    QByteArray header; // "[path]" line as read; empty for a new key
+    QByteArray tail;   // lines after the last value, as read
 
     RegValue* findValue(const QString& name);
     const RegValue* findValue(const QString& name) const;
@@ -34,13 +45,16 @@ public:
     static constexpr std::uint32_t kNumber = 4;
 
     // Reads the text form. Never fails: lines that cannot be understood are
-    // skipped, names whose bytes are not UTF-8 are read as well as they can
-    // be; both are counted as damage, and the rest is used.
+    // counted as damage and kept as they are, and the rest is used. Names
+    // whose bytes are not UTF-8 are read as well as they can be.
     static RegDocument parse(QByteArrayView text);
-    // The canonical text form; parse(serialize()) gives the same document.
+    // The text form: what was read, byte for byte, with the values changed
+    // since in the canonical form; parse(serialize()) gives the same
+    // document. Only a file that names one key in several sections is
+    // written otherwise: its values are gathered under the first.
     QByteArray serialize() const;
 
-    // Number of damaged lines parse() met.
+    // Number of lines parse() could not understand.
     int damagedLines() const { return m_damaged; }
     const QList<RegKey>& keys() const { return m_keys; }
 
@@ -56,6 +70,7 @@ public:
     bool removeKey(const QString& path);
 
 private:
+    QByteArray m_prologue; // lines before the first key, as read
     QList<RegKey> m_keys;
     int m_damaged = 0;
 };

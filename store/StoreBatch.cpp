@@ -32,21 +32,28 @@ StoreBatch::Outcome StoreBatch::write(QDeadlineTimer deadline) {
     if (!location || !location->writable || !isValidKeyPath(m_key))
         return Outcome::NotSaved;
 
-    // Applies the values to a document; Keep when every guard kept its value.
-    auto apply = [&](RegDocument& doc) {
-        bool keepCopy = false;
-        bool changed = false;
+    // The values to write into a document, as its guards decide; `keepCopy`
+    // when one asks for the file as it was to be kept.
+    auto chosen = [&](const RegDocument& doc, bool& keepCopy) {
+        QList<const Value*> out;
+        const RegKey* key = doc.findKey(m_key);
         for (const Value& v : m_values) {
-            const Stored what =
-                v.guard ? v.guard(storedText(doc.findKey(m_key), v.name)) : Stored::Replace;
+            const Stored what = v.guard ? v.guard(storedText(key, v.name)) : Stored::Replace;
             if (what == Stored::KeepStored)
                 continue;
             keepCopy = keepCopy || what == Stored::ReplaceKeepingCopy;
-            doc.createKey(m_key).setValue(v.name, RegDocument::kString, v.text.toUtf8());
-            changed = true;
+            out.append(&v);
         }
-        if (!changed)
+        return out;
+    };
+    // Applies the values to a document; Keep when every guard kept its value.
+    auto apply = [&](RegDocument& doc) {
+        bool keepCopy = false;
+        const QList<const Value*> values = chosen(doc, keepCopy);
+        if (values.isEmpty())
             return StoreFile::Change::Keep;
+        for (const Value* v : values)
+            doc.createKey(m_key).setValue(v->name, RegDocument::kString, v->text.toUtf8());
         return keepCopy ? StoreFile::Change::WriteKeepingCopy : StoreFile::Change::Write;
     };
 
@@ -59,17 +66,25 @@ StoreBatch::Outcome StoreBatch::write(QDeadlineTimer deadline) {
     case StoreFile::Result::ReadOnly:
         return Outcome::NotSaved;
     case StoreFile::Result::NotAFile:
+    case StoreFile::Result::TooLarge:
     case StoreFile::Result::Busy:
     case StoreFile::Result::Failed:
         break;
     }
 
-    // The store file could not be written: the file as it would have become
-    // is kept beside it. Read without the lock, which needs none: the store
-    // file is only ever replaced whole.
-    RegDocument doc = file.read().value_or(RegDocument());
-    if (apply(doc) == StoreFile::Change::Keep)
+    // The store file could not be written: the values that it does not hold
+    // yet are kept beside it, for the next start to take back. Read without
+    // the lock, which needs none: the store file is only ever replaced whole.
+    const RegDocument stored = file.read().value_or(RegDocument());
+    const RegKey* key = stored.findKey(m_key);
+    bool keepCopy = false;
+    RegDocument unsaved;
+    for (const Value* v : chosen(stored, keepCopy)) {
+        if (storedText(key, v->name) != v->text)
+            unsaved.createKey(m_key).setValue(v->name, RegDocument::kString, v->text.toUtf8());
+    }
+    if (unsaved.keys().isEmpty())
         return Outcome::Saved;
-    m_unsavedCopy = file.keepCopy(QStringLiteral("unsaved"), doc.serialize());
+    m_unsavedCopy = file.keepCopy(QStringLiteral("unsaved"), unsaved.serialize());
     return m_unsavedCopy.isEmpty() ? Outcome::NotSaved : Outcome::KeptUnsaved;
 }

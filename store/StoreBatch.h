@@ -35,9 +35,9 @@ public:
 
     // Writes every value, waiting for another writer at most until `deadline`.
     // When the store file cannot be written (held by a stuck writer, a full
-    // disk, something other than a file in its place), the file as it would
-    // have become is kept beside it as <file>.unsaved-<time>, so the values
-    // are not lost: moved over the store file, it restores them.
+    // disk, something other than a file in its place), the values it does
+    // not hold yet are kept beside it as <file>.unsaved-<time>, so they are
+    // not lost: the next start that can write takes them back.
     Outcome write(QDeadlineTimer deadline);
 
     // Where write() kept the values it could not save; "" when it kept none.

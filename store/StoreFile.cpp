@@ -6,17 +6,46 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <tuple>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr mode_t kOwnerOnly = 0600;
+
+// A file being written is named <file>.new-XXXXXX (six letters or digits)
+// until it takes the file's place; earlier versions named it <file>.XXXXXX.
+constexpr char kNewFileInfix[] = ".new-";
+
+bool isNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Six random letters or digits, as mkstemp makes them.
+bool isRandomPart(QByteArrayView part) {
+    return part.size() == 6 && std::all_of(part.begin(), part.end(), isNameChar);
+}
+
+// An earlier version's new file: <file>. and a random part. A name a person
+// would choose (a word in lower case, capitalised or in capitals, such as
+// "backup") is not taken for one; a random part nearly always mixes digits
+// or cases otherwise.
+bool isEarlierNewFilePart(QByteArrayView part) {
+    if (!isRandomPart(part))
+        return false;
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const bool allLower = std::all_of(part.begin(), part.end(), lower);
+    const bool allUpper = std::all_of(part.begin(), part.end(), upper);
+    const bool capitalised = upper(part[0]) && std::all_of(part.begin() + 1, part.end(), lower);
+    return !allLower && !allUpper && !capitalised;
+}
 
 // The kinds of copy kept beside a store file; none is made twice.
 const QStringList kCopyTags = {QStringLiteral("damaged"), QStringLiteral("edited"),
@@ -107,6 +136,10 @@ Raw readRegular(const Target& target, QByteArray& bytes) {
     if (fd < 0)
         return Raw::Unreadable;
     const qint64 limit = StoreFile::kMaxSize + 1;
+    if (st.st_size >= limit) {
+        ::close(fd);
+        return Raw::TooLarge;
+    }
     // Sized to the file, not to the limit: a buffer of the limit would ask
     // for 16 MiB each time.
     bytes.resize(qBound<qint64>(64, qint64(st.st_size) + 1, limit));
@@ -143,7 +176,7 @@ Raw readRegular(const Target& target, QByteArray& bytes) {
 class NewFile {
 public:
     explicit NewFile(const QByteArray& target) : m_target(target) {
-        m_temp = target + ".XXXXXX";
+        m_temp = target + kNewFileInfix + "XXXXXX";
         m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
         m_created = m_fd >= 0;
         m_ok = m_created && ::fchmod(m_fd, kOwnerOnly) == 0;
@@ -201,51 +234,123 @@ private:
     bool m_committed = false;
 };
 
-// Tells whether a file was replaced or changed since it was last looked at.
-class ChangeWatch {
+// What shows that the holder of the lock is still at work: the store file or
+// a new file beside it changed, or the process that holds the lock used the
+// processor or waits for the disk. A writer of a large file reads, parses
+// and writes for a while before the file changes; a stopped or hung holder
+// shows none of this.
+class WriterProgress {
 public:
-    explicit ChangeWatch(const QByteArray& path) : m_path(path) { changed(); }
-
-    bool changed() {
+    WriterProgress(int lockFd, const QByteArray& storeFile) : m_storeFile(storeFile) {
         struct stat st {};
-        const bool exists = ::stat(m_path.constData(), &st) == 0;
-        const auto now =
-            std::make_tuple(exists, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec,
-                            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-        const bool differs = now != m_last;
+        if (::fstat(lockFd, &st) == 0) {
+            m_lockId = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                       QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                       QByteArray::number(quint64(st.st_ino));
+        }
+        advanced();
+    }
+
+    // True when anything moved since the last call.
+    bool advanced() {
+        QByteArray now = fileState(m_storeFile);
+        const QByteArray folder = folderOf(m_storeFile);
+        const QByteArray prefix = m_storeFile.mid(m_storeFile.lastIndexOf('/') + 1) + kNewFileInfix;
+        const QDir dir(QFile::decodeName(folder));
+        for (const QString& name :
+             dir.entryList({QFile::decodeName(prefix) + u'*'}, QDir::Files | QDir::Hidden)) {
+            now += QFile::encodeName(name) + fileState(folder + '/' + QFile::encodeName(name));
+        }
+        bool waitsForDisk = false;
+        now += holderState(waitsForDisk);
+        const bool moved = now != m_last || waitsForDisk;
         m_last = now;
-        return differs;
+        return moved;
     }
 
 private:
-    QByteArray m_path;
-    std::tuple<bool, dev_t, ino_t, off_t, time_t, long, time_t, long> m_last{};
+    static QByteArray fileState(const QByteArray& path) {
+        struct stat st {};
+        if (::stat(path.constData(), &st) != 0)
+            return "-;";
+        return QByteArray::number(quint64(st.st_ino)) + ',' +
+               QByteArray::number(qint64(st.st_size)) + ',' +
+               QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+               QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ',' +
+               QByteArray::number(qint64(st.st_ctim.tv_nsec)) + ';';
+    }
+
+    // The process holding the lock, from the kernel's list of locks.
+    qint64 holderPid() const {
+        if (m_lockId.isEmpty())
+            return -1;
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return -1;
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; waiters show "->".
+        for (const QByteArray& line : locks.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 6 && f[1] == "FLOCK" && f[5] == m_lockId)
+                return f[4].toLongLong();
+        }
+        return -1;
+    }
+
+    // The holder and the processor time it used so far.
+    QByteArray holderState(bool& waitsForDisk) const {
+        const qint64 pid = holderPid();
+        if (pid <= 0)
+            return "?";
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return "?";
+        const QByteArray text = stat.readAll();
+        // Fields after the name: state, ..., utime (12th), stime (13th).
+        const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (f.size() < 13)
+            return "?";
+        waitsForDisk = f[0] == "D";
+        return QByteArray::number(pid) + ':' + f[11] + ':' + f[12];
+    }
+
+    QByteArray m_storeFile;
+    QByteArray m_lockId;
+    QByteArray m_last;
 };
 
 // An exclusive lock on a file beside the store file, held while this object
 // lives. The kernel drops the lock when its holder dies, so a writer killed
 // at any moment never leaves a lock that stops the next one.
 //
-// Waiting ends at the deadline, and earlier when the lock stays held while
-// the store file does not change for StoreFile::kStuckLockMs: a writer
-// replaces the file within milliseconds, so such a holder is stuck. Other
-// writers that keep writing are waited for, up to the deadline.
+// Waiting ends at the deadline, and earlier when the holder shows no
+// progress (see WriterProgress) for StoreFile::kStuckLockMs: such a holder is
+// stuck. Writers that keep working are waited for, up to the deadline.
 class WriteLock {
+    static constexpr int kLookEveryMs = 50;
+
 public:
     WriteLock(const QString& path, const QByteArray& storeFile, QDeadlineTimer deadline) {
         m_fd = ::open(QFile::encodeName(path).constData(),
                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOwnerOnly);
         if (m_fd < 0)
             return;
-        ChangeWatch watch(storeFile);
+        std::optional<WriterProgress> progress;
         QDeadlineTimer stuck(StoreFile::kStuckLockMs);
+        QDeadlineTimer nextLook(0);
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
                 release();
                 return;
             }
-            if (watch.changed())
-                stuck.setRemainingTime(StoreFile::kStuckLockMs);
+            // Looked at now and then: the look reads the kernel's locks.
+            if (!progress) {
+                progress.emplace(m_fd, storeFile);
+                nextLook.setRemainingTime(kLookEveryMs);
+            } else if (nextLook.hasExpired()) {
+                if (progress->advanced())
+                    stuck.setRemainingTime(StoreFile::kStuckLockMs);
+                nextLook.setRemainingTime(kLookEveryMs);
+            }
             if (deadline.hasExpired() || stuck.hasExpired()) {
                 m_busy = true;
                 release();
@@ -275,28 +380,6 @@ private:
     bool m_busy = false;
 };
 
-// Copies a file too large to hold in memory, byte for byte.
-bool copyInto(NewFile& out, const Target& from) {
-    struct stat st {};
-    const int fd = openRegular(from.path, st);
-    if (fd < 0)
-        return false;
-    char buffer[64 * 1024];
-    bool ok = true;
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = out.write(buffer, n);
-    }
-    ::close(fd);
-    return ok;
-}
-
 QString copyPath(const QString& file, const QString& tag) {
     const QString stem =
         file + u'.' + tag + u'-' +
@@ -307,20 +390,55 @@ QString copyPath(const QString& file, const QString& tag) {
     return target;
 }
 
+// Removes the new files that writers killed in the middle of a write left
+// beside `target`. Called with the lock held, so no writer is making one
+// now; only regular files of this user with the owner-only mode that new
+// files get are taken.
+void removeUnfinishedNewFiles(const QByteArray& target) {
+    const QByteArray folder = folderOf(target);
+    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
+    const QByteArray current = base + kNewFileInfix;
+    const QByteArray earlier = base + '.';
+    const QDir dir(QFile::decodeName(folder));
+    for (const QString& entry : dir.entryList({QFile::decodeName(earlier) + u'*'},
+                                              QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray name = QFile::encodeName(entry);
+        const bool ours = (name.startsWith(current) && isRandomPart(name.sliced(current.size()))) ||
+                          isEarlierNewFilePart(name.sliced(earlier.size()));
+        if (!ours)
+            continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid() && (st.st_mode & 07777) == kOwnerOnly)
+            ::unlink(path.constData());
+    }
+}
+
 } // namespace
 
-std::optional<RegDocument> StoreFile::read() const {
+std::optional<RegDocument> StoreFile::read(QString* problem) const {
     if (m_path.isEmpty())
         return RegDocument();
+    const Target target = resolve(QFile::encodeName(m_path));
     QByteArray bytes;
-    switch (readRegular(resolve(QFile::encodeName(m_path)), bytes)) {
-    case Raw::Unreadable:
-        return std::nullopt;
+    switch (readRegular(target, bytes)) {
+    case Raw::Missing:
+        return RegDocument();
     case Raw::Read:
         return RegDocument::parse(bytes);
-    default:
-        return RegDocument();
+    case Raw::TooLarge:
+        if (problem)
+            *problem = QStringLiteral("it is larger than %1 MiB").arg(kMaxSize >> 20);
+        return std::nullopt;
+    case Raw::Unreadable:
+        break;
     }
+    if (problem) {
+        *problem = target.kind == Target::Regular ? QStringLiteral("it cannot be read")
+                                                  : QStringLiteral("it is not a regular file");
+    }
+    return std::nullopt;
 }
 
 QString StoreFile::keepCopy(const QString& tag, const QByteArray& bytes) const {
@@ -345,6 +463,16 @@ QString StoreFile::keepCopy(const QString& tag, const QByteArray& bytes) const {
 
 StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& change,
                                     QDeadlineTimer lockDeadline) const {
+    return update(change, lockDeadline, false);
+}
+
+StoreFile::Result StoreFile::updateAtStart(const std::function<Change(RegDocument&)>& change,
+                                           QDeadlineTimer lockDeadline) const {
+    return update(change, lockDeadline, true);
+}
+
+StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& change,
+                                    QDeadlineTimer lockDeadline, bool tidy) const {
     if (m_path.isEmpty() || !makePrivateFolders(QFileInfo(m_path).absolutePath()))
         return Result::Failed;
     const WriteLock lock(m_path + QStringLiteral(".lock"), QFile::encodeName(m_path), lockDeadline);
@@ -354,13 +482,20 @@ StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& c
     const Target target = resolve(QFile::encodeName(m_path));
     if (target.kind == Target::Other)
         return Result::NotAFile;
+    if (tidy)
+        removeUnfinishedNewFiles(target.path);
     QByteArray bytes;
     const Raw raw = readRegular(target, bytes);
     if (raw == Raw::Unreadable)
         return Result::Failed;
+    // A file that cannot be read whole is never replaced by the part read.
+    if (raw == Raw::TooLarge)
+        return Result::TooLarge;
     RegDocument doc = raw == Raw::Read ? RegDocument::parse(bytes) : RegDocument();
-    const bool damaged = raw == Raw::TooLarge || doc.damagedLines() > 0;
-    const bool rewriteDiffers = damaged || doc.serialize() != bytes;
+    // The document gives back what it read byte for byte, damage and hand
+    // edits included; only a file that names one key in several sections is
+    // written otherwise.
+    const bool rewriteDiffers = doc.serialize() != bytes;
 
     const Change asked = change(doc);
     switch (asked) {
@@ -384,15 +519,10 @@ StoreFile::Result StoreFile::update(const std::function<Change(RegDocument&)>& c
     // Nothing a person wrote is lost silently: a file the rewrite would not
     // reproduce is kept beside it first.
     if (rewriteDiffers || asked == Change::WriteKeepingCopy) {
-        const QString tag = damaged || asked == Change::WriteKeepingCopy ? QStringLiteral("damaged")
-                                                                         : QStringLiteral("edited");
-        if (raw == Raw::TooLarge) {
-            NewFile copy(QFile::encodeName(copyPath(m_path, tag)));
-            if (!copyInto(copy, target) || !copy.finish() || !copy.commit())
-                return Result::Failed;
-        } else if (keepCopy(tag, bytes).isEmpty()) {
+        const QString tag = asked == Change::WriteKeepingCopy ? QStringLiteral("damaged")
+                                                              : QStringLiteral("edited");
+        if (keepCopy(tag, bytes).isEmpty())
             return Result::Failed;
-        }
     }
     return out.commit() ? Result::Written : Result::Failed;
 }

@@ -32,18 +32,24 @@ public:
         Refused,   // the change failed
         ReadOnly,  // the file's owner may not write it: it is left as it is
         NotAFile,  // something other than a regular file is at the path
+        TooLarge,  // the file is larger than the store reads: it is left as it is
         Busy,      // another writer held the lock until the deadline
         Failed,    // the folder, the old file or the new one could not be made,
                    // read or written (a full disk among others)
     };
 
-    // A settings file is tiny; anything larger is not ours and is not read.
-    static constexpr qint64 kMaxSize = 16 * 1024 * 1024;
+    // The text form sets no limit to a value's length, and a person may keep
+    // large values of their own in the file; the limit only keeps a file from
+    // taking more memory than a desktop has to spare (read, parsed and
+    // rewritten, it is held about three times). A larger file is neither read
+    // nor replaced.
+    static constexpr qint64 kMaxSize = qint64(1) << 30;
     // How long a single write waits, at most, for other writers.
     static constexpr int kLockWaitMs = 10000;
-    // A writer holds the lock for milliseconds and replaces the file. A lock
-    // held this long while the file stays as it was belongs to a stuck
-    // holder (a stopped process, a hung disk): waiting for it ends then.
+    // A lock held this long while its holder shows no progress (it uses no
+    // processor time, waits for no disk, and neither the file nor a new file
+    // beside it changes) belongs to a stuck holder (a stopped process):
+    // waiting for it ends then.
     static constexpr int kStuckLockMs = 1000;
 
     explicit StoreFile(QString path) : m_path(std::move(path)) {}
@@ -51,17 +57,26 @@ public:
     const QString& path() const { return m_path; }
 
     // The document; empty when there is no file (or no path). Nothing when
-    // the file exists but cannot be read or is not a regular file.
-    std::optional<RegDocument> read() const;
+    // the file exists but cannot be read whole or is not a regular file; then
+    // `problem`, if given, says why.
+    std::optional<RegDocument> read(QString* problem = nullptr) const;
 
     // Applies `change` under the lock, waiting for it until `lockDeadline` at
-    // most, and no longer than kStuckLockMs while the file does not change.
-    // A file that the rewrite would not reproduce (damaged, foreign or edited
-    // by hand) is first kept beside it (keepCopy). The file is kept owner-only
+    // most, and no longer than kStuckLockMs while its holder shows no
+    // progress. What the change leaves alone is written back byte for byte,
+    // damaged lines and hand edits included; a file that the rewrite would
+    // not reproduce all the same (one key named in several sections) is
+    // first kept beside it (keepCopy). The file is kept owner-only
     // and its folders are created owner-only. A file whose owner may not
     // write it is read-only on purpose and is never replaced.
     Result update(const std::function<Change(RegDocument&)>& change,
                   QDeadlineTimer lockDeadline = QDeadlineTimer(kLockWaitMs)) const;
+
+    // update() for the first write of a run: first removes, under the lock,
+    // the unfinished new files that writers killed in the middle of a write
+    // left beside the file.
+    Result updateAtStart(const std::function<Change(RegDocument&)>& change,
+                         QDeadlineTimer lockDeadline = QDeadlineTimer(kLockWaitMs)) const;
 
     // Keeps `bytes` beside the store file as <file>.<tag>-<time>, owner-only,
     // unless a copy beside it already holds exactly these bytes. The path of
@@ -69,5 +84,8 @@ public:
     QString keepCopy(const QString& tag, const QByteArray& bytes) const;
 
 private:
+    Result update(const std::function<Change(RegDocument&)>& change, QDeadlineTimer lockDeadline,
+                  bool tidy) const;
+
     QString m_path;
 };

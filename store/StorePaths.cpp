@@ -10,12 +10,24 @@ namespace {
 
 const QString kAppFolder = u'/' + QString::fromUtf8(AppInfo::HomeFolder) + u'/';
 
-// Relative entries are ignored, as the XDG base directory rules say.
+// Relative entries are ignored, as the XDG base directory rules say. With
+// neither that nor a home folder there is no place for the user's files
+// (""), rather than one below the file system's root.
 QString userConfigHome() {
     const QString env = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!env.isEmpty() && QDir::isAbsolutePath(env))
         return env;
-    return QDir::homePath() + QStringLiteral("/.config");
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty() || !QDir::isAbsolutePath(home))
+        return QString();
+    return home + QStringLiteral("/.config");
+}
+
+std::optional<StoreLocation> userFile(const QString& name) {
+    const QString folder = userConfigHome();
+    if (folder.isEmpty())
+        return StoreLocation{QString(), false};
+    return StoreLocation{folder + kAppFolder + name, true};
 }
 
 QString machineFile() {
@@ -37,9 +49,9 @@ QString machineFile() {
 std::optional<StoreLocation> storeLocation(std::int32_t root) {
     switch (root) {
     case CWinReestr::HKEY_CURRENT_USER:
-        return StoreLocation{userConfigHome() + kAppFolder + QStringLiteral("user.reg"), true};
+        return userFile(QStringLiteral("user.reg"));
     case CWinReestr::HKEY_CURRENT_CONFIG:
-        return StoreLocation{userConfigHome() + kAppFolder + QStringLiteral("config.reg"), true};
+        return userFile(QStringLiteral("config.reg"));
     case CWinReestr::HKEY_LOCAL_MACHINE:
         return StoreLocation{machineFile(), false};
     default:

@@ -2,11 +2,13 @@
 // private config folder.
 #include "HeldStoreLock.h"
 #include "StoredSettings.h"
+#include "browsing/SiteListStore.h"
 #include "common/StringTable.h"
 #include "main_window/Settings.h"
 #include "main_window/StartDefaults.h"
 #include "store/CWinReestr.h"
 #include "store/RegDocument.h"
+#include "store/StoreStartUp.h"
 
 #include <QtTest>
 
@@ -104,6 +106,36 @@ private slots:
         QCOMPARE(back.MouseSpeed, 3.0); // the fraction does not survive a restart
     }
 
+    // A store file made large by a value of the user's own is read, once, at
+    // start-up; the close then writes the settings into it and keeps the
+    // user's value as it was.
+    void largeStoreKeepsEverything() {
+        store(QStringLiteral("Speed"), QStringLiteral("7"));
+        store(QStringLiteral("Sites"), QStringLiteral("3/abc4/de/f"));
+        const QString big(17 * 1024 * 1024, u'b');
+        QVERIFY(
+            CWinReestr().SetKeyValue(CWinReestr::HKEY_CURRENT_USER, "Software\\Mine", "big", big));
+        QVERIFY(QFileInfo(userFile()).size() > 17 * 1024 * 1024);
+
+        MainWindowState s = defaults();
+        const StoreSnapshot start = openUserStore();
+        Settings::LoadSettings(s, start);
+        LoadSiteList(s.SiteList, start);
+        QCOMPARE(s.MouseSpeed, 7.0);
+        QCOMPARE(s.SiteList, QStringList({"abc", "de/f"}));
+
+        s.MouseSpeed = 8;
+        Settings::SaveSettings(s);
+        QCOMPARE(stored(QStringLiteral("Speed")), QString("8"));
+        QCOMPARE(stored(QStringLiteral("Sites")), QString("3/abc4/de/f"));
+        QString mine;
+        CWinReestr().GetKeyValue(CWinReestr::HKEY_CURRENT_USER, "Software\\Mine", "big", mine);
+        QVERIFY(mine == big);
+        const QDir dir = QFileInfo(userFile()).dir();
+        QCOMPARE(dir.entryList({"user.reg*"}, QDir::Files),
+                 QStringList({"user.reg", "user.reg.lock"}));
+    }
+
     // Another process holds the store's lock, as a stuck writer would. The
     // shut-down waits once, for all five values, then leaves the store as it
     // was and keeps the values in one copy beside it, the same values once.
@@ -133,6 +165,17 @@ private slots:
             QVERIFY2(key->findValue(name), qPrintable(name));
             QCOMPARE(key->findValue(name)->data, text);
         }
+
+        // The next start, with the lock free, comes back with these values.
+        lock.release();
+        MainWindowState back = defaults();
+        const StoreSnapshot start = openUserStore();
+        Settings::LoadSettings(back, start);
+        LoadSiteList(back.SiteList, start);
+        QCOMPARE(back.DelayTicks, 25);
+        QCOMPARE(back.MouseSpeed, 3.0);
+        QCOMPARE(back.SiteList, s.SiteList);
+        QCOMPARE(dir.entryList({"user.reg.unsaved-*"}, QDir::Files), QStringList());
     }
 
     // The numbers go into the store in one form, whatever the user's locale,

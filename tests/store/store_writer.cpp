@@ -1,8 +1,15 @@
 // Helper process for the store tests.
 //   store_writer race <id> <count>   writes values w<id>-0 .. w<id>-<count-1>, then exits
 //   store_writer loop <id>           writes ever new long values until killed
+//   store_writer busy <ms>           holds the lock while it works for <ms>
+//                                    (as a writer of a large file would), says
+//                                    "locked" once it holds it, then writes
 // Exits 1 as soon as a write reports failure.
 #include "store/CWinReestr.h"
+#include "store/StoreFile.h"
+#include "store/StorePaths.h"
+
+#include <QElapsedTimer>
 
 #include <QString>
 #include <cstdio>
@@ -25,6 +32,22 @@ QString valueText(int id, int i) {
 int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
+    if (std::strcmp(argv[1], "busy") == 0) {
+        const int ms = std::atoi(argv[2]);
+        const StoreFile file(storeLocation(CWinReestr::HKEY_CURRENT_USER)->filePath);
+        const auto result = file.update([ms](RegDocument& doc) {
+            std::printf("locked\n");
+            std::fflush(stdout);
+            QElapsedTimer working;
+            working.start();
+            volatile unsigned spin = 0;
+            while (working.elapsed() < ms)
+                spin = spin + 1;
+            doc.createKey(kKey).setValue(QStringLiteral("busy"), RegDocument::kString, "done");
+            return StoreFile::Change::Write;
+        });
+        return result == StoreFile::Result::Written ? 0 : 1;
+    }
     const bool loop = std::strcmp(argv[1], "loop") == 0;
     const int id = std::atoi(argv[2]);
     const int count = loop ? -1 : (argc > 3 ? std::atoi(argv[3]) : 0);

@@ -128,8 +128,12 @@ private slots:
         QCOMPARE(uint(v->type), type);
         QFETCH(QByteArray, data);
         QCOMPARE(v->data, data);
+        // Read back as it was written; written afresh in the store's own form.
+        QCOMPARE(doc.serialize(), "[K]\n" + line + "\n");
+        RegDocument fresh;
+        fresh.createKey("K").setValue("v", type, data);
         QFETCH(QByteArray, canonical);
-        QCOMPARE(doc.serialize(), "[K]\n" + canonical + "\n");
+        QCOMPARE(fresh.serialize(), "[K]\n" + canonical + "\n");
     }
 
     // What cannot be understood is skipped and counted; the rest is used.
@@ -149,7 +153,6 @@ private slots:
         QTest::newRow("empty key name") << QByteArray("[a\\\\b]");
         QTest::newRow("unclosed section") << QByteArray("[abc");
         QTest::newRow("binary garbage") << QByteArray("\x00\xff[\x01\"=\x80", 7);
-        QTest::newRow("bad UTF-8 name") << QByteArray("\"\xc3(\"=\"x\"");
     }
     void damageIsSkipped() {
         QFETCH(QByteArray, bad);
@@ -158,6 +161,53 @@ private slots:
         QVERIFY(doc.damagedLines() > 0);
         QCOMPARE(valueData(doc, "Good", "before"), QByteArray("1"));
         QCOMPARE(valueData(doc, "Good", "after"), QByteArray("2"));
+    }
+
+    // What the program does not change is written back byte for byte: lines
+    // it cannot read, names that are not UTF-8, a person's layout; a changed
+    // or added value is written in the store's own form, and a removed one
+    // takes the earlier lines of its name that it overrode with it.
+    void untouchedBytesAreWrittenBack_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("changed");
+        const QByteArray head = "[Software\\Kelboro\\Tavrin\\Settings]\n";
+        QTest::newRow("name not UTF-8") << head + "\"Sp\xe9"
+                                                  "ed\"=\"1\"\n\"Speed\"=\"3\"\n"
+                                        << head + "\"Sp\xe9"
+                                                  "ed\"=\"1\"\n\"Speed\"=\"4\"\n";
+        QTest::newRow("key not UTF-8")
+            << "[Mine\\\xff]\n\"a\"=\"1\"\n\n" + head + "\"Speed\"=\"3\"\n"
+            << "[Mine\\\xff]\n\"a\"=\"1\"\n\n" + head + "\"Speed\"=\"4\"\n";
+        QTest::newRow("raw quote in a value of ours")
+            << head + "\"Pointer Token\"=\"ab\"cd\"\n\"Speed\"=\"3\"\n"
+            << head + "\"Pointer Token\"=\"ab\"cd\"\n\"Speed\"=\"4\"\n";
+        QTest::newRow("layout, comments, line ends, no last line end")
+            << "\xEF\xBB\xBFREGEDIT4\r\n; mine\r\n" + head +
+                   "  \"Speed\" = \"3\"\r\n\"Other\" = dword:2A\r\n\n[Mine]\r\n\"x\"=hex:01,\\\r\n "
+                   "02"
+            << "\xEF\xBB\xBFREGEDIT4\r\n; mine\r\n" + head +
+                   "\"Speed\"=\"4\"\n\"Other\" = dword:2A\r\n\n[Mine]\r\n\"x\"=hex:01,\\\r\n 02";
+        QTest::newRow("added value") << head + "\"Time Delay\"=\"1\"\n; end\n"
+                                     << head + "\"Time Delay\"=\"1\"\n\"Speed\"=\"4\"\n; end\n";
+        QTest::newRow("earlier line of the same name")
+            << head + "\"Speed\"=\"2\"\n; note\n\"Speed\"=\"3\"\n"
+            << head + "\"Speed\"=\"2\"\n; note\n\"Speed\"=\"4\"\n";
+    }
+    void untouchedBytesAreWrittenBack() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, changed);
+        const QString key = "Software\\Kelboro\\Tavrin\\Settings";
+        RegDocument doc = RegDocument::parse(text);
+        QCOMPARE(doc.serialize(), text);
+        doc.createKey(key).setValue("Speed", RegDocument::kString, "4");
+        QCOMPARE(doc.serialize(), changed);
+        const RegDocument back = RegDocument::parse(changed);
+        QCOMPARE(valueData(back, key, "Speed"), QByteArray("4"));
+        QCOMPARE(back.serialize(), changed);
+        // Removed, it does not come back from an earlier line.
+        doc.findKey(key)->removeValue("Speed");
+        QCOMPARE(valueData(RegDocument::parse(doc.serialize()), key, "Speed"),
+                 QByteArray("<missing>"));
     }
 
     void valueBeforeAnySectionIsDamage() {

@@ -3,10 +3,13 @@
 #include "store/CWinReestr.h"
 #include "store/RegDocument.h"
 #include "store/StoreBatch.h"
+#include "store/StoreFile.h"
+#include "store/StoreStartUp.h"
 
 #include <QtTest>
 #include <atomic>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -317,35 +320,33 @@ private slots:
 
     // A damaged file is read as far as it can be, kept aside before the
     // rewrite, and the rewrite holds everything that could be read.
-    void damagedFileIsKeptAside_data() {
+    // A file with lines the store cannot read, names that are not UTF-8 or a
+    // layout of a person's own keeps every byte the program leaves alone when
+    // a value is written, and needs no copy beside it.
+    void handEditedBytesAreKept_data() {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("tag");
         QTest::newRow("junk lines")
-            << QByteArray("[K]\n\"old\"=\"1\"\ngarbage ]]] \"\n\"bad\"=\"x\n") << "damaged";
+            << QByteArray("[K]\n\"old\"=\"1\"\ngarbage ]]] \"\n\"bad\"=\"x\n");
         QTest::newRow("binary garbage")
-            << QByteArray("\x00\x01\xfe\n[K]\n\"old\"=\"1\"\n\xff\xff\x00\x80\x81", 18)
-            << "damaged";
-        QTest::newRow("hand edited")
-            << QByteArray("; my note\r\n[K]\r\n\"old\" = \"1\"\r\n") << "edited";
+            << QByteArray("\x00\x01\xfe\n[K]\n\"old\"=\"1\"\n\xff\xff\x00\x80\x81", 18);
+        QTest::newRow("hand edited") << QByteArray("; my note\r\n[K]\r\n\"old\" = \"1\"\r\n");
+        QTest::newRow("name not UTF-8") << QByteArray("[K]\n\"old\"=\"1\"\n\"caf\xe9\"=\"2\"\n");
+        QTest::newRow("raw quote in a token")
+            << QByteArray("[K]\n\"old\"=\"1\"\n\"Pointer Token\"=\"ab\"cd\"\n");
     }
-    void damagedFileIsKeptAside() {
+    void handEditedBytesAreKept() {
         QFETCH(QByteArray, text);
-        QFETCH(QString, tag);
         writeAll(m_userFile, text);
         QCOMPARE(get(HKCU, "K", "old"), QString("1"));
         QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", "2"));
-        const QStringList kept = filesBeside(m_userFile, "user.reg." + tag + "-");
-        QCOMPARE(kept.size(), 1);
-        const QString keptPath = QFileInfo(m_userFile).dir().filePath(kept[0]);
-        QCOMPARE(readAll(keptPath), text);
-        QCOMPARE(modeOf(keptPath), 0600);
-        QCOMPARE(get(HKCU, "K", "old"), QString("1"));
+        QByteArray now = readAll(m_userFile);
+        QVERIFY2(now.contains("\"new\"=\"2\"\n"), now.constData());
+        QCOMPARE(now.replace("\"new\"=\"2\"\n", ""), text);
         QCOMPARE(get(HKCU, "K", "new"), QString("2"));
-        const RegDocument now = RegDocument::parse(readAll(m_userFile));
-        QCOMPARE(now.damagedLines(), 0);
-        // The rewritten file is the store's own: no further copies are made.
-        QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", "3"));
-        QCOMPARE(filesBeside(m_userFile, "user.reg.").size(), 2); // the copy and the lock file
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "old", "1"));
+        QVERIFY(CWinReestr().DeleteKeyValue(HKCU, "K", "new"));
+        QCOMPARE(readAll(m_userFile), text);
+        QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
     }
 
     void ownFileIsNeverKeptAside() {
@@ -387,6 +388,37 @@ private slots:
         holder.kill();
         holder.waitForFinished();
         QCOMPARE(value, QString("2"));
+    }
+
+    // A file larger than the store reads (sparse here, so it costs no disk)
+    // is neither read nor replaced, and the start-up says so once; the
+    // values of a close are kept beside it.
+    void fileBeyondTheSizeLimitIsLeftAlone() {
+        QVERIFY(QDir().mkpath(QFileInfo(m_userFile).absolutePath()));
+        const QByteArray head = "[Software\\Kelboro\\Tavrin\\Settings]\n\"Speed\"=\"7\"\n";
+        writeAll(m_userFile, head);
+        QVERIFY(::truncate(QFile::encodeName(m_userFile).constData(), StoreFile::kMaxSize + 1) ==
+                0);
+        const auto stamp = lstatOf(m_userFile).st_mtim;
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("settings in .*user.reg are not read.*larger"));
+        QString speed = "<untouched>";
+        QVERIFY(!openUserStore().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(speed, QString());
+        QVERIFY(!CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "8"));
+        StoreBatch batch(HKCU, kSettings);
+        batch.setValue("Speed", "9");
+        QCOMPARE(batch.write(QDeadlineTimer(200)), StoreBatch::Outcome::KeptUnsaved);
+
+        const struct stat after = lstatOf(m_userFile);
+        QCOMPARE(qint64(after.st_size), StoreFile::kMaxSize + 1);
+        QCOMPARE(after.st_mtim.tv_sec, stamp.tv_sec);
+        QCOMPARE(after.st_mtim.tv_nsec, stamp.tv_nsec);
+        QFile file(m_userFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(head.size()), head);
+        QCOMPARE(filesBeside(m_userFile, "user.reg.damaged-"), QStringList());
     }
 
     // A named pipe at a store file is never opened, so nothing waits for a
@@ -524,9 +556,10 @@ private slots:
         QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
     }
 
-    // The same hand edit made twice is kept aside once.
+    // A file that the rewrite gathers (one key named in several sections) is
+    // kept aside first; the same text met twice, once.
     void sameTextIsKeptAsideOnce() {
-        const QByteArray text = "; my note\n[K]\n\"old\" = \"1\"\n";
+        const QByteArray text = "[K]\n\"old\"=\"1\"\n[L]\n\"x\"=\"1\"\n[K]\n\"two\"=\"2\"\n";
         for (int round = 0; round < 2; ++round) {
             writeAll(m_userFile, text);
             QVERIFY(CWinReestr().SetKeyValue(HKCU, "K", "new", QString::number(round)));
@@ -534,6 +567,7 @@ private slots:
         const QStringList kept = filesBeside(m_userFile, "user.reg.edited-");
         QCOMPARE(kept.size(), 1);
         QCOMPARE(readAll(QFileInfo(m_userFile).dir().filePath(kept[0])), text);
+        QCOMPARE(get(HKCU, "K", "two"), QString("2"));
     }
 
     // Another process holds the lock, as a stuck writer would. Reads go on
@@ -563,14 +597,72 @@ private slots:
         QCOMPARE(batch.unsavedCopy(), copy);
         QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-").size(), 1);
 
+        // The next start takes them back.
         lock.release();
-        QVERIFY(QFile::remove(m_userFile));
-        QVERIFY(QFile::rename(copy, m_userFile));
+        openUserStore();
+        QVERIFY(!QFileInfo::exists(copy));
         QCOMPARE(get(HKCU, kSettings, "Speed"), QString("6"));
         QCOMPARE(get(HKCU, kSettings, "Sites"), QString("3/abc"));
         QCOMPARE(get(HKCU, "Other", "v"), QString("kept"));
         QCOMPARE(batch.write(QDeadlineTimer(200)), StoreBatch::Outcome::Saved);
         QVERIFY(batch.unsavedCopy().isEmpty());
+    }
+
+    // Closes under a held lock keep their values aside; the next start that
+    // can write takes the newest back and removes every copy, unless the
+    // store was written after them: that later write stands.
+    void keptValuesComeBackAtTheNextStart_data() {
+        QTest::addColumn<bool>("writtenAfter");
+        QTest::newRow("kept last") << false;
+        QTest::newRow("store written after") << true;
+    }
+    void keptValuesComeBackAtTheNextStart() {
+        QFETCH(bool, writtenAfter);
+        CWinReestr store;
+        QVERIFY(store.SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        QVERIFY(store.SetKeyValue(HKCU, "Other", "v", "kept"));
+        {
+            HeldStoreLock lock(m_userFile);
+            QVERIFY(lock.held());
+            for (const QString& speed : {"6", "7"}) {
+                StoreBatch batch(HKCU, kSettings);
+                batch.setValue("Speed", speed);
+                batch.setValue("Sites", "3/abc");
+                QCOMPARE(batch.write(QDeadlineTimer(100)), StoreBatch::Outcome::KeptUnsaved);
+                QTest::qWait(20);
+            }
+        }
+        QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-").size(), 2);
+        if (writtenAfter) {
+            QTest::qWait(20);
+            QVERIFY(store.SetKeyValue(HKCU, kSettings, "Speed", "8"));
+        }
+
+        QString speed;
+        QVERIFY(openUserStore().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        const QString expected = writtenAfter ? "8" : "7";
+        QCOMPARE(speed, expected);
+        QCOMPARE(get(HKCU, kSettings, "Speed"), expected);
+        QCOMPARE(get(HKCU, kSettings, "Sites", nullptr),
+                 writtenAfter ? QString() : QString("3/abc"));
+        QCOMPARE(get(HKCU, "Other", "v"), QString("kept"));
+        QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-"), QStringList());
+    }
+
+    // A writer that holds the lock for longer than a stuck one would, but
+    // keeps working (reading and writing a large file), is waited for.
+    void workingWriterIsWaitedFor() {
+        QProcess writer;
+        writer.start(STORE_WRITER, {"busy", "2500"});
+        QVERIFY(writer.waitForReadyRead(10000));
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("locked"));
+        StoreBatch batch(HKCU, kSettings);
+        batch.setValue("Speed", "6");
+        QCOMPARE(batch.write(QDeadlineTimer(10000)), StoreBatch::Outcome::Saved);
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(get(HKCU, kSettings, "Speed"), QString("6"));
+        QCOMPARE(get(HKCU, "Software\\Kelboro\\Tavrin\\Race", "busy"), QString("done"));
     }
 
     // A batch writes the very file that the same values written one by one
@@ -680,6 +772,102 @@ private slots:
             QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "After", QString::number(round)));
         }
         QCOMPARE(get(HKCU, kSettings, "After"), QString("5"));
+        // What a killed writer left unfinished goes at the next start.
+        openUserStore();
+        QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
+    }
+
+    // The new files that killed writers left are removed at start, under the
+    // lock; files of look-alike names that are not ours stay.
+    void unfinishedNewFilesAreRemovedAtStart_data() {
+        QTest::addColumn<bool>("lockHeld");
+        QTest::newRow("lock free") << false;
+        QTest::newRow("another writer holds the lock") << true;
+    }
+    void unfinishedNewFilesAreRemovedAtStart() {
+        QFETCH(bool, lockHeld);
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        const QDir dir = QFileInfo(m_userFile).dir();
+        const QStringList unfinished = {"user.reg.new-Ab12Cd", "user.reg.q7XzP2",
+                                        "user.reg.aaaa0a"};
+        const QStringList others = {"user.reg.backup", "user.reg.Backup", "user.reg.BACKUP",
+                                    "user.reg.new-Ab12Cde", "user.reg.x7Yz9a"};
+        for (const QString& name : unfinished + others) {
+            writeAll(dir.filePath(name), "[K]\n\"v\"=\"1\"\n");
+            QVERIFY(QFile::setPermissions(dir.filePath(name),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        // Not owner-only, as a new file is: a person's.
+        QVERIFY(QFile::setPermissions(dir.filePath("user.reg.x7Yz9a"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        // A link is never ours, nor is what it points to.
+        writeAll(m_dir->filePath("elsewhere"), "mine");
+        QVERIFY(QFile::link(m_dir->filePath("elsewhere"), dir.filePath("user.reg.new-Zz99Aa")));
+
+        std::optional<HeldStoreLock> lock;
+        if (lockHeld) {
+            lock.emplace(m_userFile);
+            QVERIFY(lock->held());
+        }
+        QString speed;
+        QVERIFY(openUserStore().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(speed, QString("5"));
+        QStringList expected =
+            QStringList({"user.reg", "user.reg.lock", "user.reg.new-Zz99Aa"}) + others;
+        if (lockHeld)
+            expected += unfinished;
+        expected.sort();
+        QStringList left = filesBeside(m_userFile, "user.reg");
+        left.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(readAll(m_dir->filePath("elsewhere")), QByteArray("mine"));
+    }
+
+    // With no folder for the settings, or one that cannot be made, nothing is
+    // written anywhere else, and the start says so once.
+    void noPlaceForTheSettingsIsSaidOnce_data() {
+        QTest::addColumn<QByteArray>("home");
+        QTest::newRow("HOME unset") << QByteArray();
+        QTest::newRow("HOME empty") << QByteArray("");
+        QTest::newRow("HOME relative") << QByteArray("somewhere");
+        QTest::newRow("HOME a file") << QByteArray("<file>");
+    }
+    void noPlaceForTheSettingsIsSaidOnce() {
+        QFETCH(QByteArray, home);
+        const QByteArray savedHome = qgetenv("HOME");
+        const bool hadRootConfig = QFileInfo::exists("/.config/Kelboro");
+        qunsetenv("XDG_CONFIG_HOME");
+        if (home == "<file>") {
+            home = QFile::encodeName(m_dir->filePath("home-file"));
+            writeAll(QFile::decodeName(home), "not a folder");
+        }
+        if (home.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", home);
+
+        static QStringList said;
+        said.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+        const StoreSnapshot start = openUserStore();
+        QVERIFY(!CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "6"));
+        for (int close = 0; close < 2; ++close) {
+            StoreBatch batch(HKCU, kSettings);
+            batch.setValue("Speed", "7");
+            batch.setValue("Sites", "3/abc");
+            QCOMPARE(batch.write(QDeadlineTimer(200)), StoreBatch::Outcome::NotSaved);
+        }
+        qInstallMessageHandler(previous);
+        qputenv("HOME", savedHome);
+
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].contains("cannot be saved"), qPrintable(said[0]));
+        QString speed;
+        QVERIFY(!start.GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(QFileInfo::exists("/.config/Kelboro"), hadRootConfig);
+        QVERIFY(!QFileInfo::exists("somewhere"));
     }
 };
 

@@ -100,12 +100,14 @@ private slots:
     void fullDiskLeavesTheOldFile() {
         QFETCH(bool, handEdited);
         QFETCH(int, freePages);
-        // A store of some 10.5 KB, written by the store, maybe edited by hand.
+        // A store of some 10.5 KB, written by the store, maybe edited by hand
+        // so that a rewrite gathers a key named twice, and keeps a copy.
         CWinReestr store;
         QVERIFY(store.SetKeyValue(HKCU, kSettings, "Time Delay", "1"));
         QVERIFY(store.SetKeyValue(HKCU, kSettings, "Sites", siteList(10500, 'a')));
         if (handEdited) {
-            QByteArray text = "; my own note\n" + readAll(m_userFile);
+            QByteArray text = readAll(m_userFile) + "\n[Mine]\n\"o\"=\"1\"\n[" +
+                              kSettings.toUtf8() + "]\n\"Mine\"=\"1\"\n";
             QFile f(m_userFile);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(f.write(text), text.size());
