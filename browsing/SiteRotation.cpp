@@ -50,6 +50,15 @@ void NavigateNext(MainWindowState& s, BrowserFactory& factory, const QString& Ad
         }
         Browser& browser = *s.BrowserApp;
         const std::optional<bool> shown = browser.visible();
+        if (!browser.canHide()) {
+            // Hidden, it would be gone for good: it stays, with a new page.
+            if (!shown.has_value())
+                return;
+            browser.navigate(Address);
+            if (!*shown)
+                browser.setVisible(true);
+            return;
+        }
         if (!shown.has_value() || *shown) {
             // Shown, or no longer answering: hide it and open nothing.
             browser.setVisible(false);

@@ -12,7 +12,8 @@
 void tmBrowse_Timer(MainWindowState& s, RandomSource& random, BrowserFactory& factory);
 
 // Shows `Address` in the external browser, or hides the browser when it is
-// shown, so successive calls alternate. Creates the browser on first use
+// shown, so successive calls alternate. A browser that cannot hide its window
+// and show it again keeps it shown, and each call opens the next address. Creates the browser on first use
 // (a failed creation is retried on the next call). A browser that no longer
 // answers is left alone and nothing more opens. Never fails towards its caller.
 void NavigateNext(MainWindowState& s, BrowserFactory& factory, const QString& Address);

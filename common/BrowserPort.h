@@ -15,6 +15,9 @@ public:
     virtual bool setVisible(bool shown) = 0;
     // Sends the window to `address`; false when the call failed.
     virtual bool navigate(const QString& address) = 0;
+    // False where a hidden window could not be shown again (a native window
+    // on a Wayland desktop that cannot bring a minimized window back).
+    virtual bool canHide() const { return true; }
 };
 
 // Creates the external browser on first use.

@@ -1,6 +1,7 @@
 #include "platform/PointerRoute.h"
 
 #include "platform/PointerDeviceChain.h"
+#include "platform/wayland/KWinFakeInput.h"
 #include "platform/wayland/MutterRemoteDesktop.h"
 #include "platform/wayland/PortalRemoteDesktop.h"
 #include "platform/wayland/SessionBusCheck.h"
@@ -24,6 +25,11 @@ PointerRoute choosePointerRoute(std::shared_ptr<RestoreTokenPort> tokens) {
     auto wlroots = std::make_unique<WlrVirtualPointer>();
     if (wlroots->available()) {
         route.device = std::move(wlroots);
+        return route;
+    }
+    auto kwin = std::make_unique<KWinFakeInput>();
+    if (kwin->available()) {
+        route.device = std::move(kwin);
         return route;
     }
     if (sessionBusFoundSilent()) {

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools libgl-dev
-          libxcb1-dev libxcb-xtest0-dev libwayland-dev qt6-wayland
+          libxcb1-dev libxcb-xtest0-dev libwayland-dev plasma-wayland-protocols qt6-wayland
           chromium xvfb xauth openbox fonts-dejavu-core
           dpkg-dev file) # cpack computes the Debian package's dependencies with these
 if [[ "${1:-}" == "--tests" ]]; then
@@ -22,6 +22,14 @@ if [[ "${1:-}" == "--tests" ]]; then
     # swayidle to watch the seat's idle time. dbus also gives the portal
     # tests their private bus (dbus-run-session).
     packages+=(mutter xwayland dbus libglib2.0-bin sway swayidle procps)
+    # KDE Plasma's compositor headless, with its desktop portal (a Qt 5
+    # program, hence qtwayland5), and the idle-notify protocol's description
+    # to read its idle verdict.
+    packages+=(kwin-wayland xdg-desktop-portal-kde xdg-desktop-portal qtwayland5 wayland-protocols)
+    # Pressing the program's buttons through the accessibility bus.
+    packages+=(at-spi2-core python3-gi gir1.2-atspi-2.0)
+    # A Wayland desktop without XWayland.
+    packages+=(weston)
     # The checkers of the Debian package and of its desktop files.
     packages+=(lintian desktop-file-utils appstream)
     # unshare and flock for the store tests: a private mount namespace, a

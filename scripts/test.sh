@@ -34,6 +34,8 @@ else
     at_exit stop_wayland_sessions
     start_gnome_session
     start_sway_session
+    start_kwin_session
+    start_weston_session
     echo "Wayland tests use headless mutter at $TAVRIN_GNOME_WAYLAND (XWayland on $TAVRIN_GNOME_DISPLAY) and sway at $TAVRIN_SWAY_WAYLAND."
     ctest_arguments=()
     scripts/fuzz.sh

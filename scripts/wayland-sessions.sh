@@ -10,10 +10,20 @@
 #       as root, so under root it runs as the unprivileged user that
 #       `scripts/setup.sh --tests` creates (tavrin-wl). Exports
 #       TAVRIN_SWAY_WAYLAND (socket path) and TAVRIN_SWAY_SOCK (sway's IPC).
-#   stop_wayland_sessions  ends what the two started; call it from the
+#   start_kwin_session   KDE Plasma's compositor (kwin_wayland, virtual
+#       backend, with XWayland) on a session bus of its own, with the
+#       desktop's portal on that bus. Exports TAVRIN_KDE_WAYLAND (socket
+#       path), TAVRIN_KDE_BUS (the session bus address), TAVRIN_KDE_DISPLAY
+#       (XWayland's X display) and TAVRIN_KDE_DATA_DIR: a data folder first
+#       on KWin's XDG_DATA_DIRS, where a test puts desktop entries
+#       (applications/) that KWin reads to grant its restricted interfaces.
+#   start_weston_session weston with the headless backend and no XWayland:
+#       a desktop where a minimized native window cannot come back. Exports
+#       TAVRIN_WESTON_WAYLAND (socket path).
+#   stop_wayland_sessions  ends what these started; call it from the
 #       caller's EXIT trap.
 #
-# Both give a 1280x800 output. Clients running as root may connect to the
+# All give a 1280x800 output. Clients running as root may connect to the
 # sway user's socket: root passes the folder's permissions.
 
 WAYLAND_SESSION_PIDS=()
@@ -107,9 +117,111 @@ EOF
     export TAVRIN_SWAY_WAYLAND TAVRIN_SWAY_SOCK
 }
 
+start_kwin_session() {
+    local dir kwin_pid
+    dir="$(mktemp -d /tmp/tavrin-kde.XXXXXX)"
+    WAYLAND_SESSION_DIRS+=("$dir")
+    mkdir -m 700 "$dir/run"
+    mkdir -p "$dir/share/applications" "$dir/home"
+    # The installed kwin_wayland carries a file capability that a container's
+    # bounding set may lack, and then cannot be started at all; a copy has
+    # none (cp drops it) and runs the same.
+    cp /usr/bin/kwin_wayland "$dir/kwin_wayland"
+    # A bus that starts nothing on demand (as for mutter): what the session
+    # needs is started here, by name.
+    dbus-daemon --config-file="$WAYLAND_SESSIONS_ROOT/tests/support/private-bus.conf" --nofork \
+        --nopidfile --print-address=1 >"$dir/bus" 2>"$dir/dbus.log" &
+    WAYLAND_SESSION_PIDS+=("$!")
+    wait_for 100 test -s "$dir/bus" || { echo "no session bus for KWin" >&2; return 1; }
+    TAVRIN_KDE_BUS="$(head -n1 "$dir/bus")"
+    TAVRIN_KDE_WAYLAND="$dir/run/tavrin-kde"
+    TAVRIN_KDE_DATA_DIR="$dir/share"
+    local session=(env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u QT_QPA_PLATFORM
+                   DBUS_SESSION_BUS_ADDRESS="$TAVRIN_KDE_BUS" XDG_RUNTIME_DIR="$dir/run"
+                   XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland HOME="$dir/home"
+                   XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache"
+                   XDG_DATA_HOME="$dir/home/.local/share"
+                   XDG_DATA_DIRS="$TAVRIN_KDE_DATA_DIR:/usr/local/share:/usr/share")
+    # The tests need no OpenGL (here llvmpipe, on the CPU): KWin draws with
+    # QPainter. TAVRIN_KWIN_OPENGL=1 keeps OpenGL, which its screenshots need.
+    local compose=(KWIN_COMPOSE=Q)
+    [[ -n ${TAVRIN_KWIN_OPENGL:-} ]] && compose=()
+    "${session[@]}" "${compose[@]}" "$dir/kwin_wayland" --virtual --width 1280 --height 800 --socket tavrin-kde \
+        --xwayland --no-global-shortcuts --no-kactivities --no-lockscreen >"$dir/kwin.log" 2>&1 &
+    kwin_pid=$!
+    WAYLAND_SESSION_PIDS+=("$kwin_pid")
+    # KWin starts XWayland itself and tells only its own children the display.
+    kwin_xwayland() {
+        local xwayland arguments
+        xwayland="$(pgrep -P "$kwin_pid" -x Xwayland | head -n1)"
+        [[ -n $xwayland ]] || return 1
+        mapfile -d '' arguments <"/proc/$xwayland/cmdline"
+        TAVRIN_KDE_DISPLAY="${arguments[1]}"
+        [[ $TAVRIN_KDE_DISPLAY == :* ]] &&
+            DISPLAY="$TAVRIN_KDE_DISPLAY" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+    }
+    kwin_ready() { [[ -S $TAVRIN_KDE_WAYLAND ]] && kwin_xwayland; }
+    wait_for 400 kwin_ready || { echo "KWin did not start:" >&2; cat "$dir/kwin.log" >&2; return 1; }
+    # The desktop's portal, as Plasma starts it: KDE's backend (a Qt program
+    # of the session), then the front end that programs call.
+    local libexec
+    for libexec in /usr/lib/*/libexec /usr/libexec; do
+        [[ -x $libexec/xdg-desktop-portal-kde ]] && break
+    done
+    "${session[@]}" WAYLAND_DISPLAY="$TAVRIN_KDE_WAYLAND" QT_QPA_PLATFORM=wayland \
+        "$libexec/xdg-desktop-portal-kde" >"$dir/portal-kde.log" 2>&1 &
+    WAYLAND_SESSION_PIDS+=("$!")
+    kde_has() {
+        DBUS_SESSION_BUS_ADDRESS="$TAVRIN_KDE_BUS" gdbus call --session --dest org.freedesktop.DBus \
+            --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null |
+            grep -q true
+    }
+    wait_for 200 kde_has org.freedesktop.impl.portal.desktop.kde ||
+        { echo "KDE's portal did not start:" >&2; cat "$dir/portal-kde.log" >&2; return 1; }
+    "${session[@]}" WAYLAND_DISPLAY="$TAVRIN_KDE_WAYLAND" /usr/libexec/xdg-desktop-portal \
+        >"$dir/portal.log" 2>&1 &
+    WAYLAND_SESSION_PIDS+=("$!")
+    wait_for 200 kde_has org.freedesktop.portal.Desktop ||
+        { echo "the portal did not start:" >&2; cat "$dir/portal.log" >&2; return 1; }
+    # The accessibility bus, through which tests press the program's buttons.
+    "${session[@]}" /usr/libexec/at-spi-bus-launcher >"$dir/at-spi.log" 2>&1 &
+    WAYLAND_SESSION_PIDS+=("$!")
+    wait_for 200 kde_has org.a11y.Bus || { echo "no accessibility bus:" >&2; cat "$dir/at-spi.log" >&2; return 1; }
+    export TAVRIN_KDE_WAYLAND TAVRIN_KDE_BUS TAVRIN_KDE_DISPLAY TAVRIN_KDE_DATA_DIR
+}
+
+start_weston_session() {
+    local dir
+    dir="$(mktemp -d /tmp/tavrin-weston.XXXXXX)"
+    WAYLAND_SESSION_DIRS+=("$dir")
+    mkdir -m 700 "$dir/run"
+    env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$dir/run" \
+        weston --backend=headless-backend.so --socket=tavrin-weston --width=1280 --height=800 \
+        --idle-time=0 >"$dir/weston.log" 2>&1 &
+    WAYLAND_SESSION_PIDS+=("$!")
+    TAVRIN_WESTON_WAYLAND="$dir/run/tavrin-weston"
+    wait_for 300 test -S "$TAVRIN_WESTON_WAYLAND" ||
+        { echo "weston did not start:" >&2; cat "$dir/weston.log" >&2; return 1; }
+    export TAVRIN_WESTON_WAYLAND
+}
+
+# The processes below PID: what a session's own processes started (KWin's
+# XWayland, the accessibility bus and the registry it starts).
+wayland_session_descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        echo "$child"
+        wayland_session_descendants "$child"
+    done
+}
+
 stop_wayland_sessions() {
-    local p
+    local p descendants=()
+    for p in "${WAYLAND_SESSION_PIDS[@]}"; do
+        mapfile -t -O "${#descendants[@]}" descendants < <(wayland_session_descendants "$p")
+    done
     for p in "${WAYLAND_SESSION_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${descendants[@]}"; do kill "$p" 2>/dev/null || true; done
     for p in "${WAYLAND_SESSION_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
     for p in "${WAYLAND_SESSION_DIRS[@]}"; do rm -rf --one-file-system "$p"; done
     WAYLAND_SESSION_PIDS=()

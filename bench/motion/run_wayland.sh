@@ -90,7 +90,7 @@ for backend in "${BACKENDS[@]}"; do
     "$PROGRAM" >"$WORK/tavrin.log" 2>&1 &
     TAVRIN=$!
     PIDS+=("$TAVRIN")
-    /usr/bin/python3 "$ROOT/bench/motion/press_start.py" Tavrin 30 2>/dev/null || die "could not press Start on $backend"
+    /usr/bin/python3 "$ROOT/tests/support/press_start.py" Tavrin 30 2>/dev/null || die "could not press Start on $backend"
     measure PROG "$TAVRIN"
     kill "$TAVRIN"
 

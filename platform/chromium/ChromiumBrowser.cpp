@@ -68,9 +68,16 @@ std::optional<bool> ChromiumBrowser::visible() {
     return shown_;
 }
 
+void ChromiumBrowser::keepShown() {
+    canHide_ = false;
+    shown_ = true;
+}
+
 bool ChromiumBrowser::setVisible(bool shown) {
     if (phase_ == Phase::Closed)
         return false;
+    if (!shown && !canHide_)
+        return true; // it stays in view
     shown_ = shown;
     perform({shown ? Command::Show : Command::Hide, {}});
     return phase_ != Phase::Closed;
@@ -223,7 +230,7 @@ void ChromiumBrowser::onAttached(const QString& sessionId) {
         for (const Queued& item : waiting)
             perform(item);
         // A new browser counts as hidden until told otherwise.
-        if (!visibilitySet_)
+        if (!visibilitySet_ && canHide_)
             perform({Command::Hide, {}});
         emit attached();
     };

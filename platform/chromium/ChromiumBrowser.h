@@ -41,6 +41,7 @@ public:
     std::optional<bool> visible() override;
     bool setVisible(bool shown) override;
     bool navigate(const QString& address) override;
+    bool canHide() const override { return canHide_; }
 
     // The browser's process id while it runs, else -1.
     pid_t processId() const;
@@ -49,6 +50,9 @@ public:
     // Hides and shows the window through sway's IPC socket at `socketPath`
     // rather than by asking the browser to minimize and restore it.
     void hideAndShowThroughSway(const QString& socketPath);
+    // Never hides the window: the desktop could not bring it back. The
+    // window stays in view from its start.
+    void keepShown();
     // Ends the browser once the window manager of the X server at $DISPLAY
     // manages no window of it any more, as if it had quit: a window destroyed
     // from outside leaves the browser running with no window at all.
@@ -100,6 +104,7 @@ private:
     X11Windows* x11Placement_ = nullptr;   // places the shown window on X11
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
+    bool canHide_ = true;        // false: the window stays in view
     bool visibilitySet_ = false; // a show or hide has gone out
     QString targetId_;           // the page we drive
     QString sessionId_;          // our session on that page

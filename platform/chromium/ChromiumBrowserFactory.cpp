@@ -39,6 +39,8 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
     browser->keepScratchProfile(std::move(scratch));
     if (display.route == BrowserDisplay::Route::Sway)
         browser->hideAndShowThroughSway(display.swaySocket);
+    if (display.keepsShown)
+        browser->keepShown();
     if (display.route == BrowserDisplay::Route::X11) {
         browser->placeBesideOursOnX11();
         browser->endWhenWindowsGone();

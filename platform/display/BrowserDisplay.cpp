@@ -13,5 +13,5 @@ BrowserDisplay chooseBrowserDisplay(const QProcessEnvironment& environment) {
         return {BrowserDisplay::Route::Sway, sway};
     if (!environment.value(QStringLiteral("DISPLAY")).isEmpty())
         return {BrowserDisplay::Route::X11, {}};
-    return {BrowserDisplay::Route::Wayland, {}};
+    return {BrowserDisplay::Route::Wayland, {}, true};
 }

@@ -14,8 +14,10 @@
 // - sway has no minimized windows at all, native or XWayland: the browser
 //   runs as a native Wayland window and sway's own IPC moves it to the
 //   scratchpad and back.
-// - Any other Wayland session without an X server: a native window asked to
-//   minimize, which may or may not come back.
+// - Any other Wayland session without an X server (weston, or a desktop
+//   started without XWayland): a native window, which a program cannot bring
+//   back once minimized. It is never hidden there: it stays in view and
+//   takes each site in turn.
 struct BrowserDisplay {
     enum class Route {
         X11,     // an X server's window: minimized and restored
@@ -24,6 +26,8 @@ struct BrowserDisplay {
     };
     Route route = Route::X11;
     QString swaySocket; // sway's IPC socket, for Route::Sway
+    // The window is never hidden: the session could not show it again.
+    bool keepsShown = false;
 
     bool operator==(const BrowserDisplay&) const = default;
 };

@@ -234,6 +234,26 @@ private slots:
         QCOMPARE(log.calls, (QStringList{"visible", "hide", "visible", "hide"}));
     }
 
+    // A browser whose window could not come back once hidden is never
+    // hidden: it is shown with the first site and each call opens the next;
+    // once it no longer answers, nothing opens.
+    void browserThatCannotHideKeepsShowing() {
+        MainWindowState s;
+        BrowserLog log;
+        FakeBrowserFactory factory(log);
+        factory.hides = false;
+        NavigateNext(s, factory, QStringLiteral("one"));
+        NavigateNext(s, factory, QStringLiteral("two"));
+        NavigateNext(s, factory, QStringLiteral("three"));
+        QCOMPARE(log.calls, (QStringList{"create", "visible", "navigate one", "show", "visible",
+                                         "navigate two", "visible", "navigate three"}));
+        QCOMPARE(factory.last->shown, true);
+        factory.last->dead = true;
+        log.calls.clear();
+        NavigateNext(s, factory, QStringLiteral("four"));
+        QCOMPARE(log.calls, (QStringList{"visible"}));
+    }
+
     // The ticks counted as quiet only count the second: they draw nothing
     // and touch no browser; the tick after them ends the period. The timer
     // sleeps through the quiet ones on the strength of this.

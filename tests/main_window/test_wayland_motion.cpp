@@ -6,13 +6,18 @@
 //   gnome-xwayland  the same, with Qt on mutter's XWayland
 //          (TAVRIN_GNOME_DISPLAY, TAVRIN_GNOME_XAUTHORITY)
 //   sway   headless sway (TAVRIN_SWAY_WAYLAND)
+//   kde    headless KWin with its desktop portal (TAVRIN_KDE_WAYLAND,
+//          TAVRIN_KDE_BUS); this build-tree program is not listed in an
+//          installed desktop entry, so KWin withholds its fake input
 //   none   mutter's compositor but a session bus without mutter: no way in
 // scripts/test.sh starts the sessions (scripts/wayland-sessions.sh).
 #include "FakeBrowser.h"
 #include "PointerTurns.h"
+#include "WaylandIdleWatch.h"
 #include "main_window/frmMain.h"
 #include "platform/PointerDeviceChain.h"
 #include "platform/PointerRoute.h"
+#include "platform/wayland/KWinFakeInput.h"
 #include "platform/wayland/MutterRemoteDesktop.h"
 #include "platform/wayland/PortalRemoteDesktop.h"
 #include "platform/wayland/WlrVirtualPointer.h"
@@ -93,11 +98,15 @@ QList<QPoint> positions(const QList<PointerLog::Sighting>& seen) {
     return at;
 }
 
-// The session's own idle time: GNOME's idle monitor, or swayidle's verdict.
+// The session's own idle time: GNOME's idle monitor, swayidle's verdict, or
+// KWin's idle notifications (idle after 2 s without input).
 class IdleWatch {
 public:
     IdleWatch() {
-        if (gnome()) {
+        if (session() == "kde") {
+            kwin_ = std::make_unique<WaylandIdleWatch>(qEnvironmentVariable("TAVRIN_KDE_WAYLAND"),
+                                                       2000);
+        } else if (gnome()) {
             bus_ = QDBusConnection::connectToBus(qEnvironmentVariable("TAVRIN_GNOME_BUS"),
                                                  QStringLiteral("idle-watch"));
         } else {
@@ -115,7 +124,11 @@ public:
         swayidle_.waitForFinished(2000);
         QDBusConnection::disconnectFromBus(QStringLiteral("idle-watch"));
     }
-    bool ok() { return gnome() ? idleMs() >= 0 : swayidle_.waitForStarted(3000); }
+    bool ok() {
+        if (session() == "kde")
+            return kwin_->ok();
+        return gnome() ? idleMs() >= 0 : swayidle_.waitForStarted(3000);
+    }
     // GNOME: the most the idle time reached while `busy` ran, polled every
     // 50 ms on a thread of its own so the polls never hold up the window.
     template <typename Busy> qint64 worstIdleWhile(Busy busy) {
@@ -140,17 +153,44 @@ public:
             QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime")));
         return reply.isValid() ? qint64(reply.value()) : -1;
     }
-    // sway: how often the 2-s idle timeout has fired so far.
+    // sway, KWin: how often the 2-s idle timeout has fired so far.
     int idleFired() {
+        if (kwin_)
+            return kwin_->idledSince(0);
         output_ += swayidle_.readAll();
         return output_.count("TAVRIN-IDLE");
     }
+    // KWin: idle now, as it last said.
+    bool idleNow() const { return kwin_ && kwin_->idleNow(); }
 
 private:
     QDBusConnection bus_{QString()};
     QProcess swayidle_;
     QByteArray output_;
+    std::unique_ptr<WaylandIdleWatch> kwin_;
 };
+
+// The test's own way to the pointer in its session, standing in for the
+// user's hand.
+std::unique_ptr<PointerDevicePort> hand() {
+    if (gnome())
+        return std::make_unique<MutterRemoteDesktop>();
+    if (session() == "kde")
+        return std::make_unique<PortalRemoteDesktop>();
+    return std::make_unique<WlrVirtualPointer>();
+}
+
+// True once `hand` moves the pointer itself rather than holding the moves
+// until the desktop has let it.
+bool handReady(PointerDevicePort& hand) {
+    if (!hand.moveBy(0, 0) || !hand.available())
+        return false;
+    if (auto* mutter = dynamic_cast<MutterRemoteDesktop*>(&hand))
+        return mutter->started();
+    if (auto* portal = dynamic_cast<PortalRemoteDesktop*>(&hand))
+        return portal->started();
+    return true;
+}
 
 // Stands in for the user's hand: a pointer device of the test's own sweeps the
 // screen until `window` sees the pointer, as a user would bring it over the
@@ -162,8 +202,12 @@ bool bringPointerOver(QWindow* window, PointerDevicePort& hand) {
         if (hand.hasAbsoluteMotion()) {
             hand.moveTo(x, y, layout);
         } else {
+            // The last pixel as a step of its own: KWin tells a window of a
+            // pointer that jumps in only that it entered, and of a step
+            // inside it where it is.
             hand.moveBy(-5000, -5000);
-            hand.moveBy(x, y);
+            hand.moveBy(x - 1, y);
+            hand.moveBy(1, 0);
         }
     };
     // A sighting may come late, after the next step: it counts once one
@@ -212,6 +256,16 @@ private slots:
         if (session() == "sway") {
             QVERIFY(dynamic_cast<WlrVirtualPointer*>(route.device.get()));
             QVERIFY(route.device->available());
+        } else if (session() == "kde") {
+            // KWin keeps its fake input from a program no installed entry
+            // lists: the portal it is, and on this KWin it asks no one.
+            QVERIFY(!KWinFakeInput().available());
+            auto* chain = dynamic_cast<PointerDeviceChain*>(route.device.get());
+            QVERIFY(chain);
+            QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<PortalRemoteDesktop*>(&chain->current()), 5000);
+            auto* portal = static_cast<PortalRemoteDesktop*>(&chain->current());
+            QTRY_VERIFY_WITH_TIMEOUT(portal->moveBy(0, 0) && portal->started(), 10000);
+            QVERIFY(chain->available());
         } else {
             // GNOME's interface first; the portal only once it is missing.
             auto* chain = dynamic_cast<PointerDeviceChain*>(route.device.get());
@@ -247,25 +301,32 @@ private slots:
         w.state().StepY = 15;
         const qint64 moveIntervalMs = (w.state().DelayTicks + 1) * 100;
 
-        if (gnome()) {
+        if (session() != "sway") {
             // The pointer as a user leaves it after clicking Start. (On sway
             // the window sits where it is first guessed, in the middle.)
-            MutterRemoteDesktop hand;
-            QTRY_VERIFY(hand.moveBy(0, 0) && hand.started());
-            QVERIFY(bringPointerOver(w.windowHandle(), hand));
-            QTRY_VERIFY_WITH_TIMEOUT(idle.idleMs() > 1000, 5000);
+            std::unique_ptr<PointerDevicePort> user = hand();
+            QTRY_VERIFY_WITH_TIMEOUT(handReady(*user), 10000);
+            QVERIFY(bringPointerOver(w.windowHandle(), *user));
+            if (gnome())
+                QTRY_VERIFY_WITH_TIMEOUT(idle.idleMs() > 1000, 5000);
         }
+        // KWin: idle before Start, so the run is seen to end it.
+        if (session() == "kde")
+            QTRY_VERIFY_WITH_TIMEOUT(idle.idleNow(), 5000);
+        const int idledBefore = idle.idleFired();
         const qint64 startedAt = log.elapsed();
         w.cbStart_Click();
         QVERIFY(w.moverTimer().isActive());
         QTest::qWait(500); // the first move
+        if (session() == "kde")
+            QVERIFY(!idle.idleNow()); // the first move was input
         const auto run = [] { QTest::qWait(7500); };
         const qint64 worstIdle = gnome() ? idle.worstIdleWhile(run) : (run(), 0);
         if (gnome())
             QVERIFY2(worstIdle <= moveIntervalMs + 200,
                      qPrintable(QStringLiteral("idle reached %1 ms").arg(worstIdle)));
         else
-            QCOMPARE(idle.idleFired(), 0);
+            QCOMPARE(idle.idleFired(), idledBefore);
 
         // Seen by the window: it moved across the window, to within two steps
         // of either side, and turned at both; it was never away for long.
@@ -287,9 +348,13 @@ private slots:
         const int turns = horizontalTurns(positions(seen));
         QVERIFY2(turns >= 2, qPrintable(QString::number(turns)));
         // Out at a corner: up to two steps past each edge, there and back,
-        // the two edges' excursions one after the other where the window's
-        // height puts them so, with the window's frame to cross as well.
-        QVERIFY2(longestAway <= 12 * moveIntervalMs, qPrintable(QString::number(longestAway)));
+        // with the window's frame to cross as well; the two edges' excursions
+        // one after the other where the window's height puts them so. Under
+        // KWin the window heard of the pointer's return later: 2.01 s was
+        // seen against 2.0 s (ten intervals) on a busy machine.
+        const qint64 awaySteps = session() == "kde" ? 14 : 12;
+        QVERIFY2(longestAway <= awaySteps * moveIntervalMs,
+                 qPrintable(QString::number(longestAway)));
 
         w.cbStart_Click();
         QVERIFY(!w.moverTimer().isActive());
@@ -297,7 +362,7 @@ private slots:
             QTest::qWait(1500);
             QVERIFY2(idle.idleMs() >= 1200, qPrintable(QString::number(idle.idleMs())));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(idle.idleFired() == 1, 4000);
+            QTRY_VERIFY_WITH_TIMEOUT(idle.idleFired() == idledBefore + 1, 4000);
         }
         w.close();
     }
@@ -320,13 +385,9 @@ private slots:
         frmMain w(realPointer());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        std::unique_ptr<PointerDevicePort> hand;
-        if (gnome())
-            hand = std::make_unique<MutterRemoteDesktop>();
-        else
-            hand = std::make_unique<WlrVirtualPointer>();
-        QTRY_VERIFY(hand->moveBy(0, 0) && hand->available());
-        QVERIFY(bringPointerOver(w.windowHandle(), *hand));
+        std::unique_ptr<PointerDevicePort> user = hand();
+        QTRY_VERIFY_WITH_TIMEOUT(handReady(*user), 10000);
+        QVERIFY(bringPointerOver(w.windowHandle(), *user));
         w.ui().slRandomize->setValue(0);
         w.state().MouseSpeed = 90;
         w.state().StepX = 90;
@@ -386,6 +447,9 @@ int main(int argc, char** argv) {
                 which == "none" ? "unix:path=/nonexistent" : qgetenv("TAVRIN_GNOME_BUS"));
     } else if (which == "sway") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_SWAY_WAYLAND"));
+    } else if (which == "kde") {
+        qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_KDE_WAYLAND"));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", qgetenv("TAVRIN_KDE_BUS"));
     }
     if (xwayland()) {
         qputenv("DISPLAY", qgetenv("TAVRIN_GNOME_DISPLAY"));

@@ -1,6 +1,8 @@
 // Builds the Debian package from this build tree, unpacks it into a scratch
 // folder and starts the program from there, as a new user's installed copy
 // would start. Needs a real X server on $DISPLAY with a window manager.
+#include "UnpackedPackage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -17,19 +19,8 @@ const QString kVersion = QStringLiteral(TAVRIN_VERSION);
 const QString kAppId = QStringLiteral(TAVRIN_APP_ID);
 const QString kTitle = QStringLiteral(TAVRIN_TITLE " " TAVRIN_VERSION);
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-};
-
-Run run(const QString& program, const QStringList& args, int timeoutMs = 120000) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit)
-        return {-1, QString::fromLocal8Bit(p.readAll())};
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAll())};
-}
+using UnpackedPackage::Run;
+using UnpackedPackage::run;
 
 // The geometry a widget has in the main window's layout file.
 QRect layoutRect(const QString& widgetName) {
@@ -86,17 +77,11 @@ private slots:
     void initTestCase() {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server on $DISPLAY");
         QVERIFY(scratch_.isValid());
-        const Run packed =
-            run(TAVRIN_CPACK, {"--config", TAVRIN_CPACK_CONFIG, "-B", scratch_.filePath("out")});
-        QVERIFY2(packed.exitCode == 0, qPrintable(packed.out));
-        const Run arch = run("dpkg", {"--print-architecture"});
-        QCOMPARE(arch.exitCode, 0);
-        arch_ = arch.out.trimmed();
-        deb_ = scratch_.filePath(QStringLiteral("out/tavrin_%1_%2.deb").arg(kVersion, arch_));
-        QVERIFY2(QFile::exists(deb_), qPrintable(packed.out));
-        root_ = scratch_.filePath("root");
-        const Run unpacked = run("dpkg-deb", {"-x", deb_, root_});
-        QVERIFY2(unpacked.exitCode == 0, qPrintable(unpacked.out));
+        const UnpackedPackage::Package package = UnpackedPackage::build(scratch_.path());
+        QVERIFY2(package.error.isEmpty(), qPrintable(package.error));
+        arch_ = package.arch;
+        deb_ = package.deb;
+        root_ = package.root;
     }
 
     void metadata_data() {
@@ -213,7 +198,10 @@ private slots:
         QVERIFY(!startupClass.isEmpty());
         QVERIFY2(wmClass.out.trimmed().endsWith(", \"" + startupClass + "\""),
                  qPrintable(wmClass.out));
-        QCOMPARE(keyOf(entryText, "Exec"), QStringLiteral("tavrin"));
+        // KWin grants its restricted interfaces to the program at this path.
+        QCOMPARE(keyOf(entryText, "Exec"), QStringLiteral("/usr/bin/tavrin"));
+        QCOMPARE(keyOf(entryText, "X-KDE-Wayland-Interfaces"),
+                 QStringLiteral("org_kde_kwin_fake_input"));
         QCOMPARE(keyOf(entryText, "Icon"), kAppId);
 
         // A first start stores the built-in site list in the fresh home.

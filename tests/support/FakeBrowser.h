@@ -35,9 +35,11 @@ public:
         log_.calls << QStringLiteral("navigate ") + address;
         return !dead;
     }
+    bool canHide() const override { return hides; }
 
     bool shown = false;
     bool dead = false;
+    bool hides = true; // false: a window that, once hidden, would not come back
 
 private:
     BrowserLog& log_;
@@ -55,11 +57,13 @@ public:
         }
         log_.calls << QStringLiteral("create");
         auto browser = std::make_unique<FakeBrowser>(log_);
+        browser->hides = hides;
         last = browser.get();
         return browser;
     }
 
     int failures = 0;
+    bool hides = true; // handed to every browser made
     FakeBrowser* last = nullptr;
 
 private:

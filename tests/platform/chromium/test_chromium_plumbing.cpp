@@ -413,6 +413,8 @@ private slots:
         }
         const BrowserDisplay display = chooseBrowserDisplay(environment);
         QCOMPARE(int(display.route), route);
+        // A native window that is not sway's could not come back once hidden.
+        QCOMPARE(display.keepsShown, route == int(BrowserDisplay::Route::Wayland));
         QCOMPARE(display.swaySocket, throughSway ? sway.fullServerName() : QString());
         QCOMPARE(browserDisplayArguments(display),
                  QStringList{display.route == BrowserDisplay::Route::X11

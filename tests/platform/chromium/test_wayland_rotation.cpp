@@ -8,6 +8,11 @@
 //          root window.
 //   sway   headless sway, without XWayland; the X server of the test script
 //          stays on offer. The window is looked up in sway's tree (swaymsg).
+//   weston headless weston without XWayland: the window is a native one,
+//          never hidden there; its state is read from the browser.
+//   kde    headless KWin with XWayland: as under GNOME, the window is an X
+//          window, and KWin, as XWayland's window manager, keeps its state
+//          and the focus on XWayland's root window.
 // TAVRIN_TEST_BROWSER=firefox runs the same with Firefox in Chromium's place.
 
 #include "BrowserProcesses.h"
@@ -126,8 +131,8 @@ std::optional<QList<Window>> swayWindowsOf(pid_t pid) {
     return found;
 }
 
-// GNOME: the X windows of process `pid` that mutter manages (those with a
-// WM_STATE), on XWayland's display. Nothing when a listing failed: a window
+// GNOME, KDE: the X windows of process `pid` that the compositor manages
+// (those with a WM_STATE), on XWayland's display. Nothing when a listing failed: a window
 // may be destroyed while it is looked at.
 std::optional<QList<Window>> xWindowsOf(pid_t pid) {
     const std::optional<QByteArray> ids =
@@ -213,7 +218,8 @@ class TestWaylandRotation : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY2(session() == "gnome" || session() == "sway",
+        QVERIFY2(session() == "gnome" || session() == "sway" || session() == "kde" ||
+                     session() == "weston",
                  "run through scripts/test.sh, which starts the Wayland sessions");
         QVERIFY2(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"), "no Wayland session");
         if (firefox())
@@ -221,18 +227,23 @@ private slots:
         else
             QVERIFY2(!findChromiumBinary().isEmpty(), "no Chromium-family browser installed");
         QVERIFY(server_.isListening());
+        if (session() == "weston")
+            return;
         for (const char* tool : {"swaymsg", "xdotool", "xprop", "wmctrl"})
             QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
     }
 
     // The way the window is hidden and shown comes from the session alone:
-    // XWayland under GNOME, sway's own IPC under sway.
+    // XWayland under GNOME and KDE, sway's own IPC under sway.
     void routeFollowsTheSession() {
         const BrowserDisplay display =
             chooseBrowserDisplay(QProcessEnvironment::systemEnvironment());
         if (session() == "sway") {
             QCOMPARE(display.route, BrowserDisplay::Route::Sway);
             QCOMPARE(display.swaySocket, qEnvironmentVariable("SWAYSOCK"));
+        } else if (session() == "weston") {
+            QCOMPARE(display.route, BrowserDisplay::Route::Wayland);
+            QVERIFY(display.keepsShown);
         } else {
             QCOMPARE(display.route, BrowserDisplay::Route::X11);
         }
@@ -261,6 +272,8 @@ private slots:
     // nothing; the one after opens the next site and brings it back; and so
     // on, twice round.
     void sitesOpenAndWindowAlternates() {
+        if (session() == "weston")
+            QSKIP("the window is never hidden there");
         const std::unique_ptr<BrowserFactory> browsers_ = browsers(profile_);
         BrowserFactory& factory = *browsers_;
         NavigateNext(state_, factory, server_.url("/one.html"));
@@ -301,6 +314,8 @@ private slots:
     void newBrowserStartsHidden() {
         if (firefox())
             QSKIP("Firefox starts with its first site, shown");
+        if (session() == "weston")
+            QSKIP("the window is never hidden there");
         ChromiumBrowserFactory factory({QString(), profile_, {}});
         std::unique_ptr<ChromiumBrowser> browser = factory.createChromium();
         QVERIFY(browser);
@@ -348,6 +363,8 @@ private slots:
     // with every process it started, and from then on nothing opens and
     // nothing is reported.
     void closedWindowEndsTheRotationQuietly() {
+        if (session() == "weston")
+            QSKIP("weston closes no window from outside");
         const std::unique_ptr<BrowserFactory> browsers_ = browsers(profile_);
         BrowserFactory& factory = *browsers_;
         NavigateNext(state_, factory, server_.url("/one.html"));
@@ -375,6 +392,40 @@ private slots:
         QCOMPARE(server_.paths, QStringList{"/one.html"});
     }
 
+    // weston: a native window could not come back once minimized, so it is
+    // never hidden. Each call opens the next site in the same window, which
+    // the browser reports in its normal state throughout, never minimized.
+    // (Headless weston has no keyboard, so no window there is ever active:
+    // the state is read from the browser's side.)
+    void westonKeepsTheWindowShown() {
+        if (session() != "weston")
+            QSKIP("a session without XWayland");
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        QVERIFY(browser);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.paths, QStringList{"/one.html"}, kStartTimeoutMs);
+        const auto windowState = [&] {
+            QString state;
+            bool answered = false;
+            browser->requestWindowState([&](const QString& s) {
+                state = s;
+                answered = true;
+            });
+            return QTest::qWaitFor([&] { return answered; }, kStepTimeoutMs) ? state : QString();
+        };
+        QCOMPARE(windowState(), QStringLiteral("normal"));
+        QStringList opened{"/one.html"};
+        for (const char* site : {"/two.html", "/three.html", "/four.html"}) {
+            NavigateNext(state_, factory, server_.url(QLatin1String(site)));
+            opened << QLatin1String(site);
+            QTRY_COMPARE_WITH_TIMEOUT(server_.paths, opened, kStepTimeoutMs);
+            QCOMPARE(browser->visible(), std::optional<bool>(true));
+            QCOMPARE(windowState(), QStringLiteral("normal"));
+        }
+        QCOMPARE(state_.BrowserApp.get(), browser);
+    }
+
 private:
     LocalPageServer server_;
     MainWindowState state_;
@@ -396,6 +447,17 @@ int main(int argc, char** argv) {
     } else if (which == "sway") {
         qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_SWAY_WAYLAND"));
         qputenv("SWAYSOCK", qgetenv("TAVRIN_SWAY_SOCK"));
+    } else if (which == "weston") {
+        qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_WESTON_WAYLAND"));
+        qunsetenv("DISPLAY");
+        qunsetenv("SWAYSOCK");
+    } else if (which == "kde") {
+        qputenv("WAYLAND_DISPLAY", qgetenv("TAVRIN_KDE_WAYLAND"));
+        qputenv("DISPLAY", qgetenv("TAVRIN_KDE_DISPLAY"));
+        qunsetenv("XAUTHORITY");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", qgetenv("TAVRIN_KDE_BUS"));
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        qunsetenv("SWAYSOCK");
     }
     if (argc > 1 && argv[1] == std::string("--show-a-window")) {
         // The helper: a native window, once told on standard input.
