@@ -15,8 +15,9 @@
 #   run_processes    the processes (pid and command) that carry the run token.
 #   leftovers_since SNAPSHOT  the run's processes and mounts that are new
 #                    since SNAPSHOT (a file that `snapshot_run` wrote) and
-#                    were not started by a process listed there; waits up to
-#                    five seconds for them to go, then prints what is left.
+#                    were not started by a process listed there nor by a
+#                    test session; waits up to five seconds for them to go,
+#                    then prints what is left.
 #
 # A clean-up step that fails says so on stderr and the rest still run; the
 # script's exit status stays its own.
@@ -109,6 +110,14 @@ descends_from() { # descends_from PID "PIDS"
     return 1
 }
 
+# True for a process of one of the test sessions (a compositor, its buses
+# and what they start, carrying TAVRIN_SESSION_PART): a bus may start a
+# service of the session's own while a test runs, and the session's stop
+# ends it.
+session_part() {
+    grep -q -s -z '^TAVRIN_SESSION_PART=' "/proc/$1/environ"
+}
+
 leftovers_since() { # leftovers_since SNAPSHOT: prints what a run left behind
     local before old_mounts found deadline=$((SECONDS + 5))
     before="$(awk '$1 == "process" {print $2}' "$1" | tr '\n' ' ')"
@@ -118,6 +127,7 @@ leftovers_since() { # leftovers_since SNAPSHOT: prints what a run left behind
         while read -r pid command; do
             [[ -n $pid ]] || continue
             descends_from "$pid" "$before" && continue
+            session_part "$pid" && continue
             found+="process $pid $command"$'\n'
         done < <(run_processes)
         while read -r mount; do

@@ -45,13 +45,13 @@ start_gnome_session() {
     mkdir -m 700 "$dir/run"
     # A bus that starts no installed service on demand: nothing a test calls
     # there can wake a desktop service of the machine's.
-    dbus-daemon --config-file="$WAYLAND_SESSIONS_ROOT/tests/support/private-bus.conf" --nofork \
+    TAVRIN_SESSION_PART=bus dbus-daemon --config-file="$WAYLAND_SESSIONS_ROOT/tests/support/private-bus.conf" --nofork \
         --nopidfile --print-address=1 >"$dir/bus" 2>"$dir/dbus.log" &
     WAYLAND_SESSION_PIDS+=("$!")
     wait_for 100 test -s "$dir/bus" || { echo "no session bus for mutter" >&2; return 1; }
     TAVRIN_GNOME_BUS="$(head -n1 "$dir/bus")"
     # GSettings must not try dconf's writable store in a fresh folder.
-    env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS="$TAVRIN_GNOME_BUS" \
+    env -u DISPLAY -u WAYLAND_DISPLAY TAVRIN_SESSION_PART=gnome DBUS_SESSION_BUS_ADDRESS="$TAVRIN_GNOME_BUS" \
         XDG_RUNTIME_DIR="$dir/run" GSETTINGS_BACKEND=memory \
         mutter --headless --wayland --virtual-monitor 1280x800 \
         --wayland-display tavrin-gnome >"$dir/mutter.log" 2>&1 &
@@ -106,7 +106,7 @@ focus_follows_mouse no
 EOF
     chmod 644 "$dir/config"
     "${run_as[@]}" env -i PATH=/usr/bin:/bin HOME=/tmp XDG_RUNTIME_DIR="$dir/run" \
-        TAVRIN_RUN_TOKEN="${TAVRIN_RUN_TOKEN:-}" \
+        TAVRIN_RUN_TOKEN="${TAVRIN_RUN_TOKEN:-}" TAVRIN_SESSION_PART=sway \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         sway -c "$dir/config" >"$dir/sway.log" 2>&1 &
     WAYLAND_SESSION_PIDS+=("$!")
@@ -129,7 +129,7 @@ start_kwin_session() {
     cp /usr/bin/kwin_wayland "$dir/kwin_wayland"
     # A bus that starts nothing on demand (as for mutter): what the session
     # needs is started here, by name.
-    dbus-daemon --config-file="$WAYLAND_SESSIONS_ROOT/tests/support/private-bus.conf" --nofork \
+    TAVRIN_SESSION_PART=bus dbus-daemon --config-file="$WAYLAND_SESSIONS_ROOT/tests/support/private-bus.conf" --nofork \
         --nopidfile --print-address=1 >"$dir/bus" 2>"$dir/dbus.log" &
     WAYLAND_SESSION_PIDS+=("$!")
     wait_for 100 test -s "$dir/bus" || { echo "no session bus for KWin" >&2; return 1; }
@@ -137,6 +137,7 @@ start_kwin_session() {
     TAVRIN_KDE_WAYLAND="$dir/run/tavrin-kde"
     TAVRIN_KDE_DATA_DIR="$dir/share"
     local session=(env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u QT_QPA_PLATFORM
+                   TAVRIN_SESSION_PART=kde
                    DBUS_SESSION_BUS_ADDRESS="$TAVRIN_KDE_BUS" XDG_RUNTIME_DIR="$dir/run"
                    XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland HOME="$dir/home"
                    XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache"
@@ -195,7 +196,7 @@ start_weston_session() {
     dir="$(mktemp -d /tmp/tavrin-weston.XXXXXX)"
     WAYLAND_SESSION_DIRS+=("$dir")
     mkdir -m 700 "$dir/run"
-    env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$dir/run" \
+    env -u DISPLAY -u WAYLAND_DISPLAY TAVRIN_SESSION_PART=weston XDG_RUNTIME_DIR="$dir/run" \
         weston --backend=headless-backend.so --socket=tavrin-weston --width=1280 --height=800 \
         --idle-time=0 >"$dir/weston.log" 2>&1 &
     WAYLAND_SESSION_PIDS+=("$!")

@@ -15,6 +15,8 @@ check() { # check NAME COMMAND...
         echo "FAIL!  : $1"
     fi
 }
+# Ended: gone, or a zombie waiting for whoever reaps orphans here.
+ended() { [[ ! -e /proc/$1/stat ]] || [[ $(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) == Z ]]; }
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -30,6 +32,9 @@ cp "\$TAVRIN_RUN_DIR/bus-pid" "$scratch/bus-pid"
 snapshot_run "\$TAVRIN_RUN_DIR/before"
 setsid sleep 3000 </dev/null >/dev/null 2>&1 &
 echo \$! >"$scratch/orphan"
+# A service a test session's bus starts is the session's, not a leftover.
+TAVRIN_SESSION_PART=bus setsid sleep 3001 </dev/null >/dev/null 2>&1 &
+echo \$! >"$scratch/session-service"
 at_exit false
 leftovers_since "\$TAVRIN_RUN_DIR/before" >"$scratch/left"
 exit 7
@@ -38,9 +43,9 @@ bash "$scratch/run.sh" 2>"$scratch/stderr"
 status=$?
 check "the run's own exit status is kept" test "$status" -eq 7
 check "the process left behind is named" grep -q "^process $(cat "$scratch/orphan") sleep 3000" "$scratch/left"
+check "a test session's own process is not counted" bash -c "! grep -q '^process $(cat "$scratch/session-service") ' '$scratch/left'"
+check "a test session's own process is ended too" ended "$(cat "$scratch/session-service")"
 check "a failing clean-up step is reported" grep -q "clean-up: 'false' failed" "$scratch/stderr"
-# Ended: gone, or a zombie waiting for whoever reaps orphans here.
-ended() { [[ ! -e /proc/$1/stat ]] || [[ $(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) == Z ]]; }
 check "the process left behind is ended" ended "$(cat "$scratch/orphan")"
 check "the run's folder is removed" test ! -e "$(cat "$scratch/dir")"
 check "the run's bus is ended" ended "$(cat "$scratch/bus-pid")"
