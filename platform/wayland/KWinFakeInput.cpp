@@ -1,5 +1,7 @@
 #include "platform/wayland/KWinFakeInput.h"
 
+#include "platform/wayland/BoundedRoundtrip.h"
+
 #include "fake-input-client-protocol.h"
 
 #include "AppInfo.h"
@@ -25,7 +27,7 @@ KWinFakeInput::KWinFakeInput() {
         return;
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &kRegistryListener, this);
-    if (wl_display_roundtrip(display_) < 0 || !input_) {
+    if (!roundtripWithin(display_, kAnswerTimeoutMs) || !input_) {
         // Not offered to this program: nothing of ours stays behind.
         if (input_)
             org_kde_kwin_fake_input_destroy(input_);

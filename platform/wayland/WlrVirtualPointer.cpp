@@ -1,5 +1,7 @@
 #include "platform/wayland/WlrVirtualPointer.h"
 
+#include "platform/wayland/BoundedRoundtrip.h"
+
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -21,55 +23,6 @@ std::uint32_t nowMs() {
 
 const wl_registry_listener kRegistryListener = {&WlrVirtualPointer::onGlobal,
                                                 &WlrVirtualPointer::onGlobalRemove};
-
-// How long the compositor gets to answer its first round trip. A compositor
-// answers in milliseconds; a socket that takes the connection and never
-// answers must not keep the program from starting.
-constexpr int kAnswerTimeoutMs = 2000;
-
-void onSyncDone(void* data, wl_callback*, std::uint32_t) {
-    *static_cast<bool*>(data) = true;
-}
-const wl_callback_listener kSyncListener = {&onSyncDone};
-
-// wl_display_roundtrip with a time limit: true once the compositor has
-// answered everything sent before, false when it did not within `timeoutMs`
-// or the connection failed.
-bool roundtripWithin(wl_display* display, int timeoutMs) {
-    bool done = false;
-    wl_callback* sync = wl_display_sync(display);
-    if (!sync)
-        return false;
-    wl_callback_add_listener(sync, &kSyncListener, &done);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool failed = false;
-    while (!done && !failed) {
-        if (wl_display_prepare_read(display) != 0) {
-            failed = wl_display_dispatch_pending(display) < 0;
-            continue;
-        }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            failed = true;
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        pollfd ready{wl_display_get_fd(display), POLLIN, 0};
-        const int polled = left > 0 ? ::poll(&ready, 1, static_cast<int>(left)) : 0;
-        if (polled <= 0) {
-            wl_display_cancel_read(display);
-            if (polled < 0 && errno == EINTR)
-                continue;
-            failed = true;
-            break;
-        }
-        failed = wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0;
-    }
-    wl_callback_destroy(sync);
-    return done;
-}
 
 } // namespace
 

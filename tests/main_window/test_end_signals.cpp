@@ -95,6 +95,14 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
         const QString profile = home.filePath("cache/Kelboro/Tavrin/browser-profile");
+        // Chromium is this user's default browser (the machine's may be
+        // another one): its processes are the ones looked for below.
+        QVERIFY(QDir().mkpath(home.filePath("config")));
+        QFile mimeapps(home.filePath("config/mimeapps.list"));
+        QVERIFY(mimeapps.open(QIODevice::WriteOnly));
+        mimeapps.write("[Default Applications]\nx-scheme-handler/https=chromium.desktop\n"
+                       "x-scheme-handler/http=chromium.desktop\n");
+        mimeapps.close();
         const QString site = server_.url("/site.html");
         StoredSettings::put("Browse time", "3");
         StoredSettings::put("Sites", QString::number(site.size()) + u'/' + site);
