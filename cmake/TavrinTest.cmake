@@ -34,4 +34,9 @@ function(tavrin_add_test)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                                               ENVIRONMENT "${env}")
+    # Browser tests show, hide, place and close windows on the one virtual X
+    # desktop; two at once see each other's windows come and go.
+    if(T_LABEL STREQUAL "browser")
+        set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x_desktop)
+    endif()
 endfunction()
