@@ -13,8 +13,8 @@
 //   sway   Wayland (the browser asked to minimize) and Sway (sway's IPC);
 //          both watched in sway's tree
 
-#include "platform/display/BrowserDisplay.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
+#include "platform/display/BrowserDisplay.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -80,7 +80,7 @@ View swayView(pid_t pid) {
 // Iconic.
 View xView(pid_t pid) {
     const std::optional<QByteArray> ids =
-        run("xdotool", {"search", "--pid", QString::number(pid), "--name", "."});
+        run("xdotool", {"search", "--all", "--pid", QString::number(pid), "--name", "."});
     const std::optional<QByteArray> active =
         run("xprop", {"-root", "-notype", "_NET_ACTIVE_WINDOW"});
     if (!ids || !active)

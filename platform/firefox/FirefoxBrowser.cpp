@@ -2,6 +2,7 @@
 
 #include "platform/firefox/FirefoxLaunch.h"
 #include "platform/firefox/FirefoxProcess.h"
+#include "platform/profile/ScratchProfile.h"
 #include "platform/sway/SwayWindows.h"
 #include "platform/x11/X11Windows.h"
 
@@ -32,6 +33,10 @@ FirefoxBrowser::~FirefoxBrowser() {
     }
     if (process_)
         process_->finish(kQuitGraceMs);
+}
+
+void FirefoxBrowser::keepScratchProfile(std::unique_ptr<ScratchProfile> profile) {
+    scratchProfile_ = std::move(profile);
 }
 
 pid_t FirefoxBrowser::processId() const {

@@ -13,6 +13,7 @@ class FirefoxProcess;
 class QProcess;
 class QSocketNotifier;
 class QTimer;
+class ScratchProfile;
 class SwayWindows;
 class X11Windows;
 
@@ -45,6 +46,8 @@ public:
 
     // The browser's process id while it runs, else -1.
     pid_t processId() const;
+    // A throw-away profile the browser runs on, removed once it has ended.
+    void keepScratchProfile(std::unique_ptr<ScratchProfile> profile);
 
 signals:
     // The browser's first window is there.
@@ -69,4 +72,6 @@ private:
     bool shown_ = false; // a new browser counts as hidden
     QString waiting_;    // an address for a browser whose window is not up yet
     QList<QProcess*> handOvers_;
+    // Removed only after the destructor's body has ended the browser.
+    std::unique_ptr<ScratchProfile> scratchProfile_;
 };

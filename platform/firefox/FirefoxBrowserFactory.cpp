@@ -1,6 +1,7 @@
 #include "platform/firefox/FirefoxBrowserFactory.h"
 
 #include "platform/firefox/FirefoxLaunch.h"
+#include "platform/profile/ScratchProfile.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -30,11 +31,26 @@ std::unique_ptr<FirefoxBrowser> FirefoxBrowserFactory::createFirefox() {
         return nullptr;
     const QString profile =
         options_.profileDir.isEmpty() ? defaultFirefoxProfileDir() : options_.profileDir;
-    // A copy of the program that was killed may have left its Firefox on
-    // the profile; a second one on it would hand everything to that one.
-    if (!prepareFirefoxProfile(profile) || !clearLeftoverFirefox(profile))
+    if (!prepareFirefoxProfile(profile))
         return nullptr;
+    // Throw-away profiles of copies of the program that were killed; one
+    // that a Firefox still holds is left to that Firefox.
+    ScratchProfile::removeLeftovers(profile, firefoxHoldsProfile);
+    // A copy of the program that was killed may have left its Firefox on
+    // the profile: it is ended. Where another running copy has its Firefox
+    // there, ours runs on a throw-away profile beside it, since a second
+    // Firefox on the same profile would hand every address to that one.
+    std::unique_ptr<ScratchProfile> scratch;
+    QString runOn = profile;
+    if (!clearLeftoverFirefox(profile)) {
+        scratch = std::make_unique<ScratchProfile>(profile);
+        if (!scratch->isValid() || !prepareFirefoxProfile(scratch->path()))
+            return nullptr;
+        runOn = scratch->path();
+    }
     const BrowserDisplay display = options_.display.value_or(chooseBrowserDisplay(ours));
-    return std::make_unique<FirefoxBrowser>(FirefoxBrowser::Launch{
-        program, profile, firefoxEnvironment(profile, display, ours), display});
+    auto browser = std::make_unique<FirefoxBrowser>(
+        FirefoxBrowser::Launch{program, runOn, firefoxEnvironment(runOn, display, ours), display});
+    browser->keepScratchProfile(std::move(scratch));
+    return browser;
 }

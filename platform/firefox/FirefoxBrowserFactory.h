@@ -9,10 +9,11 @@
 #include <optional>
 
 // Makes the external browser as Firefox on our private profile. create()
-// returns at once; Firefox itself starts with the first address. It returns
-// nullptr when there is no session bus (Firefox hands addresses over through
-// it), when the profile cannot be made, or when a Firefox of another running
-// copy of the program holds it.
+// returns at once; Firefox itself starts with the first address. Where a
+// Firefox of another running copy of the program holds our profile, ours runs
+// on a throw-away profile beside it. It returns nullptr when there is no
+// session bus (Firefox hands addresses over through it) or when no profile
+// can be made.
 class FirefoxBrowserFactory : public BrowserFactory {
 public:
     struct Options {

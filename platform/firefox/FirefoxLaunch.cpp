@@ -189,6 +189,10 @@ QStringList firefoxArguments(const QString& profileDir, const QString& address) 
     return {QStringLiteral("-profile"), profileDir, page};
 }
 
+bool firefoxHoldsProfile(const QString& profileDir) {
+    return lockHolder(profileDir) > 0;
+}
+
 bool clearLeftoverFirefox(const QString& profileDir) {
     const pid_t holder = lockHolder(profileDir);
     if (holder <= 0)

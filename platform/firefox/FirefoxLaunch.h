@@ -36,6 +36,9 @@ QStringList firefoxEnvironment(const QString& profileDir, const BrowserDisplay& 
 // make the running one load it in its tab.
 QStringList firefoxArguments(const QString& profileDir, const QString& address);
 
+// Whether a running Firefox holds the profile in `profileDir`.
+bool firefoxHoldsProfile(const QString& profileDir);
+
 // Ends a Firefox left running on `profileDir` by a copy of the program that
 // was killed (its parent is gone). Returns false when a Firefox of another
 // running copy holds the profile: it is left alone.

@@ -31,7 +31,7 @@ QString run(const QString& program, const QStringList& arguments) {
 bool findMainWindow(qint64 pid, QString* id, QSize* size) {
     QDeadlineTimer deadline(kStartTimeoutMs);
     while (!deadline.hasExpired()) {
-        const QStringList ids = run("xdotool", {"search", "--onlyvisible", "--pid",
+        const QStringList ids = run("xdotool", {"search", "--all", "--onlyvisible", "--pid",
                                                 QString::number(pid), "--name", "^Tavrin "})
                                     .split(u'\n', Qt::SkipEmptyParts);
         if (!ids.isEmpty()) {

@@ -98,8 +98,8 @@ void addRows() {
 
 QString windowOf(qint64 pid) {
     QProcess p;
-    p.start("xdotool",
-            {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Tavrin "});
+    p.start("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                        "^Tavrin "});
     p.waitForFinished(10000);
     return QString::fromLatin1(p.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
 }

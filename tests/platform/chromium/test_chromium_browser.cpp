@@ -3,6 +3,7 @@
 
 #include "BrowserProcesses.h"
 #include "LocalPageServer.h"
+#include "XWindows.h"
 #include "browsing/SiteRotation.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
@@ -54,53 +55,11 @@ private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
 
-// The X windows of process `pid` that are mapped (a minimized one is not), or
-// nothing when the listing failed: xdotool quits on an X error when a window
-// it is looking at is destroyed under it, which happens while a window closes.
-// Windows of the test's own, which xdotool's search by process may count in.
-QStringList ownWindows;
-
-std::optional<QStringList> mappedWindowsOf(pid_t pid) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
-    if (!xdotool.waitForFinished(5000) || !xdotool.readAllStandardError().isEmpty())
-        return std::nullopt;
-    QStringList windows =
-        QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    windows.removeIf([](const QString& w) { return ownWindows.contains(w); });
-    return windows;
-}
-
-// Waits until two listings in a row show `count` mapped windows of `pid`,
-// so a window that is still settling is not taken for the final state.
 std::optional<QStringList> waitForMappedWindows(pid_t pid, qsizetype count) {
-    QDeadlineTimer deadline(kStepTimeoutMs);
-    int agreeing = 0;
-    while (!deadline.hasExpired()) {
-        const std::optional<QStringList> windows = mappedWindowsOf(pid);
-        agreeing = windows && windows->size() == count ? agreeing + 1 : 0;
-        if (agreeing == 2)
-            return windows;
-        QTest::qWait(50);
-    }
-    qWarning("process %d did not settle on %lld mapped windows", int(pid), qlonglong(count));
-    return std::nullopt;
+    return xwindows::waitForMappedWindows(pid, count, kStepTimeoutMs);
 }
 
-// A window's place and size on the screen, its frame left out.
-QRect windowRect(const QString& window) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
-    xdotool.waitForFinished(5000);
-    QMap<QString, int> values;
-    for (const QString& line : QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n')) {
-        const QStringList pair = line.split(u'=');
-        if (pair.size() == 2)
-            values[pair[0]] = pair[1].toInt();
-    }
-    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
-}
+using xwindows::windowRect;
 
 // The browser's window state as the browser itself reports it.
 QString windowState(ChromiumBrowser& browser) {
@@ -152,7 +111,6 @@ private slots:
         ours.setGeometry(40, 40, 360, 300);
         ours.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ours));
-        ownWindows = {QString::number(ours.winId())};
         ChromiumBrowserFactory factory({QString(), profile_, {}});
         NavigateNext(state_, factory, server_.url("/one.html"));
         auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());

@@ -136,7 +136,8 @@ std::optional<QList<Window>> swayWindowsOf(pid_t pid) {
 // may be destroyed while it is looked at.
 std::optional<QList<Window>> xWindowsOf(pid_t pid) {
     const std::optional<QByteArray> ids =
-        run(QStringLiteral("xdotool"), {"search", "--pid", QString::number(pid), "--name", "."});
+        run(QStringLiteral("xdotool"),
+            {"search", "--all", "--pid", QString::number(pid), "--name", "."});
     const std::optional<QByteArray> active =
         run(QStringLiteral("xprop"), {"-root", "-notype", "_NET_ACTIVE_WINDOW"});
     if (!ids || !active)

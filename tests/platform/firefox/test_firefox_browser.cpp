@@ -3,6 +3,7 @@
 
 #include "BrowserProcesses.h"
 #include "LocalPageServer.h"
+#include "XWindows.h"
 #include "browsing/SiteRotation.h"
 #include "platform/browser/BrowserChoice.h"
 #include "platform/firefox/FirefoxBrowserFactory.h"
@@ -42,73 +43,13 @@ QList<int> onProfile(const QString& profile) {
     return found;
 }
 
-// Windows of the test's own, which xdotool's search by process may count in.
-QStringList ownWindows;
+using xwindows::managedWindowsOf;
+using xwindows::windowName;
+using xwindows::windowRect;
 
-// The X windows of `pid` that are mapped (a minimized one is not), or nothing
-// when the listing failed midway (a window went away under it).
-std::optional<QStringList> mappedWindowsOf(pid_t pid) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
-    if (!xdotool.waitForFinished(5000) || !xdotool.readAllStandardError().isEmpty())
-        return std::nullopt;
-    QStringList windows =
-        QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    windows.removeIf([](const QString& w) { return ownWindows.contains(w); });
-    return windows;
-}
-
-// Waits until two listings in a row show `count` mapped windows of `pid`.
 std::optional<QStringList> waitForMappedWindows(pid_t pid, qsizetype count,
                                                 int timeoutMs = kStepTimeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    int agreeing = 0;
-    while (!deadline.hasExpired()) {
-        const std::optional<QStringList> windows = mappedWindowsOf(pid);
-        agreeing = windows && windows->size() == count ? agreeing + 1 : 0;
-        if (agreeing == 2)
-            return windows;
-        QTest::qWait(100);
-    }
-    qWarning("process %d did not settle on %lld mapped windows", int(pid), qlonglong(count));
-    return std::nullopt;
-}
-
-// The window manager's windows of `pid` (its list, by the process id each
-// window carries), as hexadecimal ids.
-QStringList managedWindowsOf(pid_t pid) {
-    QProcess wmctrl;
-    wmctrl.start(QStringLiteral("wmctrl"), {"-l", "-p"});
-    wmctrl.waitForFinished(5000);
-    QStringList found;
-    for (const QString& line : QString::fromUtf8(wmctrl.readAllStandardOutput()).split(u'\n')) {
-        const QStringList fields = line.simplified().split(u' ');
-        if (fields.size() > 2 && fields.at(2).toInt() == pid)
-            found << fields.at(0);
-    }
-    return found;
-}
-
-QString windowName(const QString& window) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {"getwindowname", window});
-    xdotool.waitForFinished(5000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
-}
-
-// A window's place and size on the screen, its frame left out.
-QRect windowRect(const QString& window) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
-    xdotool.waitForFinished(5000);
-    QMap<QString, int> values;
-    for (const QString& line : QString::fromLatin1(xdotool.readAllStandardOutput()).split(u'\n')) {
-        const QStringList pair = line.split(u'=');
-        if (pair.size() == 2)
-            values[pair[0]] = pair[1].toInt();
-    }
-    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    return xwindows::waitForMappedWindows(pid, count, timeoutMs);
 }
 
 // The pages asked for, in order; Firefox may ask twice for the page it
@@ -175,7 +116,6 @@ private slots:
         ours.setGeometry(40, 40, 360, 300);
         ours.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ours));
-        ownWindows << QString::number(ours.winId());
         const auto before = snapshot(home_.path());
         const QString cache = QFileInfo(profile_).absolutePath();
 
@@ -266,11 +206,6 @@ private slots:
     // The user closes the window: Firefox quits, and from then on nothing
     // opens and nothing is reported.
     void closedWindowEndsTheRotation() {
-        // Open fault: in about one run of three on a loaded two-core machine,
-        // Firefox was still running 40 s after its window was closed. Set
-        // TAVRIN_TEST_FIREFOX_CLOSE=1 to run this while it is looked into.
-        if (qEnvironmentVariableIsEmpty("TAVRIN_TEST_FIREFOX_CLOSE"))
-            QSKIP("closing Firefox's window does not always end it yet");
         FirefoxBrowserFactory factory({program_, QString(), std::nullopt});
         NavigateNext(state_, factory, server_.url("/one.html"));
         auto* browser = dynamic_cast<FirefoxBrowser*>(state_.BrowserApp.get());
