@@ -1,9 +1,9 @@
 #include "browsing/SiteRotation.h"
 
 #include "common/Rounding.h"
+#include "common/ticks/QuietTickCount.h"
 
 #include <exception>
-#include <limits>
 
 namespace {
 
@@ -16,15 +16,26 @@ qsizetype drawPosition(qsizetype count, float r) {
 
 } // namespace
 
-void tmBrowse_Timer(MainWindowState& s, RandomSource& random, BrowserFactory& factory) {
+BrowseTickDecision decideBrowseTick(const MainWindowState& s, std::int32_t browseTicks) {
     // The counter runs on while browsing is off; it stops at its top rather
     // than wrapping round to a negative count.
-    if (s.BrowseTicks < std::numeric_limits<std::int32_t>::max())
-        ++s.BrowseTicks;
+    const std::int32_t counted = countedTick(browseTicks);
+    BrowseTickDecision d;
+    d.endsPeriod = s.BrowseTime > 0 && !(counted < s.PageSeconds);
+    d.counterAfter = d.endsPeriod ? 0 : counted;
+    return d;
+}
 
-    if (!(s.BrowseTime > 0) || s.BrowseTicks < s.PageSeconds)
+int quietBrowseTicks(const MainWindowState& s, int limit) {
+    return countQuietTicks(s.BrowseTicks, limit,
+                           [&s](std::int32_t ticks) { return decideBrowseTick(s, ticks); });
+}
+
+void tmBrowse_Timer(MainWindowState& s, RandomSource& random, BrowserFactory& factory) {
+    const BrowseTickDecision d = decideBrowseTick(s, s.BrowseTicks);
+    s.BrowseTicks = d.counterAfter;
+    if (!d.endsPeriod)
         return;
-    s.BrowseTicks = 0;
 
     // Period length first, then the site: the order of the draws is fixed.
     const double k = static_cast<double>(random.next()) * s.RandomizeLevel / 1000.0;

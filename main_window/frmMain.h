@@ -5,8 +5,8 @@
 #include "common/PagePort.h"
 #include "common/PointerDevicePort.h"
 #include "common/ScheduleHost.h"
+#include "common/ticks/CoalescingTickTimer.h"
 #include "main_window/ParameterFields.h"
-#include "motion/CoalescingTickTimer.h"
 #include "platform/qt/QtWindowFrame.h"
 
 #include <QWidget>

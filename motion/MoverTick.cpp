@@ -1,6 +1,7 @@
 #include "motion/MoverTick.h"
 
 #include "common/Rounding.h"
+#include "common/ticks/QuietTickCount.h"
 #include "motion/MoverTiming.h"
 
 #include <cstdint>
@@ -58,23 +59,37 @@ void driftStep(std::int16_t& step, double d, RandomSource& random) {
 
 } // namespace
 
-void tmMover_Timer(MainWindowState& s, const MoverPorts& p) {
+MoverTickDecision decideMoverTick(const MainWindowState& s, std::int32_t moverTicks) {
+    MoverTickDecision d;
     // A work period of the schedule holds everything, a pending restart too.
-    if (s.WorkPhase)
-        return;
+    if (s.WorkPhase) {
+        d.hold = true;
+        d.counterAfter = moverTicks;
+        return d;
+    }
+    d.restart = s.MoverRestartPending;
+    const double wait = s.DelayTicks + s.ExtraDelay;
+    d.move = !(wait > moverTicks);
+    d.counterAfter = d.move ? 0 : countedTick(moverTicks);
+    return d;
+}
 
-    if (s.MoverRestartPending) {
+int quietMoverTicks(const MainWindowState& s, int limit) {
+    return countQuietTicks(s.MoverTicks, limit,
+                           [&s](std::int32_t ticks) { return decideMoverTick(s, ticks); });
+}
+
+void tmMover_Timer(MainWindowState& s, const MoverPorts& p) {
+    const MoverTickDecision decision = decideMoverTick(s, s.MoverTicks);
+    if (decision.hold)
+        return;
+    if (decision.restart) {
         s.MoverRestartPending = false;
         restartMoverTimer(p.tmMover);
     }
-
-    const double wait = s.DelayTicks + s.ExtraDelay;
-    if (wait > s.MoverTicks) {
-        if (s.MoverTicks < std::numeric_limits<std::int32_t>::max())
-            ++s.MoverTicks;
+    s.MoverTicks = decision.counterAfter;
+    if (!decision.move)
         return;
-    }
-    s.MoverTicks = 0;
 
     // Failed reads leave these as they are; nothing is checked.
     ScreenRect rect;

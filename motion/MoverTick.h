@@ -5,6 +5,8 @@
 #include "common/RandomSource.h"
 #include "common/TimerPort.h"
 
+#include <cstdint>
+
 // Everything one tick of the mover reaches outside the state record.
 struct MoverPorts {
     CursorPort& cursor;
@@ -18,3 +20,22 @@ struct MoverPorts {
 // turns the step around at the bounds (the window while it is shown normally,
 // the screen otherwise). Keeps no state of its own and allocates nothing.
 void tmMover_Timer(MainWindowState& s, const MoverPorts& p);
+
+// What one mover tick does, decided from the state alone before it acts.
+struct MoverTickDecision {
+    bool hold = false;             // a work period of the schedule: nothing at all
+    bool restart = false;          // a restart is pending: the timer starts again
+    bool move = false;             // the wait is over: the cursor moves (else the wait is counted)
+    std::int32_t counterAfter = 0; // MoverTicks once the tick is over
+    // Touches no port and draws no random number; only MoverTicks changes.
+    bool quiet() const { return hold || !(restart || move); }
+};
+
+// The decision of a tick on the state `s` with its wait count at `moverTicks`.
+MoverTickDecision decideMoverTick(const MainWindowState& s, std::int32_t moverTicks);
+
+// How many of the coming mover ticks are quiet if the state stayed as it is
+// now; at most `limit`. Running such ticks late, one after the other, leaves
+// the same state as running them on time: the mover's timer need not wake the
+// program for them.
+int quietMoverTicks(const MainWindowState& s, int limit);

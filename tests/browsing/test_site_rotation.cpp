@@ -1,9 +1,9 @@
 #include "FakeBrowser.h"
 #include "ScriptedRandom.h"
-#include "browsing/QuietBrowseTicks.h"
 #include "browsing/SiteRotation.h"
 
 #include <QtTest>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -302,6 +302,43 @@ private slots:
             QCOMPARE(random.draws, 2);
             QCOMPARE(s.BrowseTicks, 0);
         }
+    }
+
+    // Over a spread of states, every tick the count calls quiet draws
+    // nothing, touches no browser and leaves all but the counter alone, and
+    // the tick after them ends the period. A count that drifted from the
+    // tick's own rule would let the timer sleep through a tick that acts.
+    void quietCountAgreesWithTheTick() {
+        constexpr int kLimit = 20;
+        constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        int acting = 0;
+        for (double browseTime : {-1.0, 0.0, 0.5, 10.0, 600.0, nan})
+            for (double pageSeconds : {-1.0, 0.0, 0.5, 2.5, 10.0, 1e12, double(kMax), nan})
+                for (int browseTicks : {0, 1, 2, 9, 10, 599, kMax - 2, kMax}) {
+                    const QByteArray where = QStringLiteral("time %1, page %2, ticks %3")
+                                                 .arg(browseTime)
+                                                 .arg(pageSeconds)
+                                                 .arg(browseTicks)
+                                                 .toUtf8();
+                    MainWindowState s = runningState(browseTime, 500, {"a", "b"});
+                    s.PageSeconds = pageSeconds;
+                    s.BrowseTicks = browseTicks;
+                    const int quiet = quietBrowseTicks(s, kLimit);
+                    BrowserLog log;
+                    FakeBrowserFactory factory(log);
+                    ScriptedRandom random{0.9f};
+                    for (int i = 0; i < quiet; ++i)
+                        tmBrowse_Timer(s, random, factory);
+                    QVERIFY2(random.draws == 0 && log.calls.isEmpty(), where);
+                    QVERIFY2(s.PageSeconds == pageSeconds || std::isnan(pageSeconds), where);
+                    if (quiet == kLimit)
+                        continue;
+                    tmBrowse_Timer(s, random, factory);
+                    QVERIFY2(random.draws == 2, where);
+                    ++acting;
+                }
+        QVERIFY(acting > 0); // the spread holds states of both kinds
     }
 };
 

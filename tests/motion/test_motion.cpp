@@ -4,7 +4,6 @@
 #include "common/Rounding.h"
 #include "motion/MouseMoveRestart.h"
 #include "motion/MoverTick.h"
-#include "motion/QuietTicks.h"
 
 #include <QtTest>
 #include <atomic>
@@ -610,6 +609,55 @@ private slots:
             rig.tick();
             QVERIFY(rig.cursor.moves.size() == 1 || !rig.timer.calls.empty());
         }
+    }
+
+    // Over a spread of states, every tick the count calls quiet reads no
+    // pointer, draws nothing, leaves the timer alone and changes nothing but
+    // the wait count, and the tick after them moves or restarts the timer. A
+    // count that drifted from the tick's own rule would let the timer sleep
+    // through a move.
+    void quietCountAgreesWithTheTick() {
+        constexpr int kLimit = 20;
+        constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        int acting = 0;
+        for (bool workPhase : {false, true})
+            for (bool restartPending : {false, true})
+                for (int delayTicks : {0, 1, 2, 5, 37, 600, kMax})
+                    for (double extraDelay : {-3.5, -0.5, 0.0, 0.1, 2.5, 1e10, nan})
+                        for (int moverTicks : {0, 1, 3, 36, 599, kMax - 1, kMax}) {
+                            const QByteArray where =
+                                QStringLiteral("work %1, restart %2, delay %3%4, at %5")
+                                    .arg(workPhase)
+                                    .arg(restartPending)
+                                    .arg(delayTicks)
+                                    .arg(extraDelay)
+                                    .arg(moverTicks)
+                                    .toUtf8();
+                            Rig rig;
+                            rig.s.WorkPhase = workPhase;
+                            rig.s.MoverRestartPending = restartPending;
+                            rig.s.DelayTicks = delayTicks;
+                            rig.s.ExtraDelay = extraDelay;
+                            rig.s.MoverTicks = moverTicks;
+                            const int quiet = quietMoverTicks(rig.s, kLimit);
+                            for (int i = 0; i < quiet; ++i)
+                                rig.tick();
+                            QVERIFY2(rig.cursor.reads == 0 && rig.random.draws == 0 &&
+                                         rig.timer.calls.empty(),
+                                     where);
+                            QVERIFY2(rig.s.MoverRestartPending == restartPending &&
+                                         rig.s.StepX == 1 && rig.s.StepY == 1 &&
+                                         rig.s.PageSeconds == 4,
+                                     where);
+                            if (quiet == kLimit)
+                                continue;
+                            rig.tick();
+                            QVERIFY2(rig.cursor.moves.size() == 1 || !rig.timer.calls.empty(),
+                                     where);
+                            ++acting;
+                        }
+        QVERIFY(acting > 0); // the spread holds states of both kinds
     }
 
     void tickAllocatesNothing() {

@@ -1,6 +1,5 @@
 #include "FakePages.h"
 #include "common/NumberText.h"
-#include "schedule/QuietScheduleTicks.h"
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
 #include "schedule/TimerField.h"
@@ -375,6 +374,44 @@ private slots:
             QCOMPARE(s.WorkPhase, !workPhase);
             QCOMPARE(s.PhaseSeconds, 1);
         }
+    }
+
+    // Over a spread of states, every tick the count calls quiet shows no page
+    // and keeps the phase, and the tick after them ends it. A count that
+    // drifted from the tick's own rule would let the timer sleep through a
+    // change of phase.
+    void quietCountAgreesWithTheTick() {
+        constexpr int kLimit = 20;
+        constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double lengths[] = {-1.0, 0.0, 0.06, 1.0, 5.0, 60.0, 90.5, 1e12, nan};
+        int acting = 0;
+        for (bool workPhase : {false, true})
+            for (double length : lengths)
+                for (double other : {5.0, nan})
+                    for (int phaseSeconds : {0, 1, 4, 57, 59, 89, 90, kMax - 3, kMax}) {
+                        const QByteArray where = QStringLiteral("work %1, length %2, at %3")
+                                                     .arg(workPhase)
+                                                     .arg(length)
+                                                     .arg(phaseSeconds)
+                                                     .toUtf8();
+                        MainWindowState s;
+                        s.WorkPhase = workPhase;
+                        (workPhase ? s.WorkSeconds : s.PauseSeconds) = length;
+                        (workPhase ? s.PauseSeconds : s.WorkSeconds) = other;
+                        s.PhaseSeconds = phaseSeconds;
+                        const int quiet = quietScheduleTicks(s, kLimit);
+                        FakePages pages;
+                        for (int i = 0; i < quiet; ++i)
+                            tmTimer_Timer(s, pages);
+                        QVERIFY2(pages.shown.isEmpty() && s.WorkPhase == workPhase, where);
+                        if (quiet == kLimit)
+                            continue;
+                        tmTimer_Timer(s, pages);
+                        QVERIFY2(pages.shown.size() == 1 && s.WorkPhase != workPhase, where);
+                        ++acting;
+                    }
+        QVERIFY(acting > 0); // the spread holds states of both kinds
     }
 };
 

@@ -1,4 +1,4 @@
-#include "motion/CoalescingTickTimer.h"
+#include "common/ticks/CoalescingTickTimer.h"
 
 #include <QtTest>
 #include <cstdint>
