@@ -11,6 +11,8 @@
 #include "common/StringTable.h"
 #include "common/widgets/FieldBinding.h"
 #include "common/widgets/Pictures.h"
+#include "common/widgets/UpDownArrows.h"
+#include "main_window/HintLine.h"
 #include "main_window/LocalPages.h"
 #include "main_window/Settings.h"
 #include "main_window/StartDefaults.h"
@@ -19,8 +21,6 @@
 #include "motion/MouseMoveRestart.h"
 #include "motion/MoverTick.h"
 #include "motion/MoverTiming.h"
-#include "platform/PointerRoute.h"
-#include "platform/browser/ChosenBrowserFactory.h"
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
 #include "schedule/dlgTimer.h"
@@ -60,15 +60,6 @@ std::optional<QSize> primaryScreenSize() {
     return screen->geometry().size() * screen->devicePixelRatio();
 }
 } // namespace
-
-frmMain::Platform frmMain::Platform::real() {
-    Platform p;
-    PointerRoute route = choosePointerRoute(std::make_shared<Settings::StoredPointerToken>());
-    p.cursor = std::move(route.cursor);
-    p.pointerDevice = std::move(route.device);
-    p.browsers = std::make_unique<ChosenBrowserFactory>();
-    return p;
-}
 
 frmMain::frmMain(Platform platform, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::frmMain>()),
@@ -110,15 +101,7 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     for (QLabel* label : {ui_->lblDelayTime, ui_->lblSpeed, ui_->lblPageTime})
         fitLabelLeftOf(label, ui_->wbMain->x() - 1);
 
-    QFont hintFont = ui_->lblTop->font();
-    hintFont.setBold(true);
-    hintFont.setPointSizeF(8.25);
-    ui_->lblTop->setFont(hintFont);
-    ui_->lblTop->setAutoFillBackground(true);
-    QPalette hintColours = ui_->lblTop->palette();
-    hintColours.setColor(QPalette::Window, palette().color(QPalette::Dark));
-    hintColours.setColor(QPalette::WindowText, palette().color(QPalette::Light));
-    ui_->lblTop->setPalette(hintColours);
+    hints_ = std::make_unique<HintLine>(ui_->lblTop, this);
 
     // While the motion runs, the program's own pointer crosses the slider
     // again and again; the style's hover highlight of its handle would
@@ -155,9 +138,8 @@ void frmMain::Form_Load() {
     tmTimer_.setInterval(kSecondMs);
     tmBrowse_.setInterval(kSecondMs);
     // 5. The fields show the loaded values, within their limits.
-    edDelay_Change();
-    edSpeed_Change();
-    edBrowseTime_Change();
+    for (const Field& field : fields_)
+        applyField(field);
     // 6. Slider. A stored level outside 0..1000 ends at the slider's nearest
     // end, and the level follows it, so it never leaves the slider's range.
     ui_->slRandomize->setValue(roundToInt32(s_.RandomizeLevel).value_or(0));
@@ -243,7 +225,7 @@ void frmMain::browseTick() {
     tmBrowse_Timer(s_, programRandom(), watched);
     if (failed && !browserHintGiven_) {
         browserHintGiven_ = true;
-        setHint(loadString(Str::HintNoBrowser));
+        hints_->set(Str::HintNoBrowser);
         pointerHint(); // the weightier word, when there is one
     }
 }
@@ -255,20 +237,20 @@ void frmMain::browserHint() {
     if (s_.BrowserApp || !(s_.BrowseTime > 0) || platform_.browsers->canCreate()) {
         // A word of an earlier run no longer holds; the line then names the
         // button just pressed, as the pointer over it would.
-        if (ui_->lblTop->text() == loadString(Str::HintNoBrowser))
-            setHint(loadString(Str::HintStart));
+        if (hints_->text() == loadString(Str::HintNoBrowser))
+            hints_->set(Str::HintStart);
         return;
     }
     browserHintGiven_ = true;
-    setHint(loadString(Str::HintNoBrowser));
+    hints_->set(Str::HintNoBrowser);
 }
 
 // The Start/Stop toggle: the mover timer itself says whether we run.
 void frmMain::cbStart_Click() {
     TickChange change(tmMover_);
     if (tmMover_.isActive()) {
-        edDelay_Change();
-        edSpeed_Change();
+        applyField(fields_[Delay]);
+        applyField(fields_[Speed]);
         actTimer_->setEnabled(true);
         tmMover_.stop();
         tmTimer_.stop();
@@ -298,23 +280,23 @@ void frmMain::cbStart_Click() {
 void frmMain::pointerHint() {
     if (!platform_.pointerDevice) {
         if (!cursor().available())
-            setHint(loadString(Str::HintNoDisplay));
+            hints_->set(Str::HintNoDisplay);
         return;
     }
     switch (platform_.pointerDevice->refusal()) {
     case PointerDevicePort::Refusal::None:
         return;
     case PointerDevicePort::Refusal::Missing:
-        setHint(loadString(Str::HintNoPointer));
+        hints_->set(Str::HintNoPointer);
         return;
     case PointerDevicePort::Refusal::Declined:
-        setHint(loadString(Str::HintPointerDeclined));
+        hints_->set(Str::HintPointerDeclined);
         return;
     case PointerDevicePort::Refusal::Lost:
-        setHint(loadString(Str::HintPointerLost));
+        hints_->set(Str::HintPointerLost);
         return;
     case PointerDevicePort::Refusal::Silent:
-        setHint(loadString(Str::HintPointerSilent));
+        hints_->set(Str::HintPointerSilent);
         return;
     }
 }
@@ -351,58 +333,52 @@ void frmMain::openAboutBox() {
 // ---- Parameter fields ----
 
 void frmMain::connectFields() {
-    bindField(ui_->edDelay, [this](const QString& text) {
-        TickChange change(tmMover_);
-        return ParameterFields::edDelay_Change(text, s_, tmMover_);
-    });
-    bindField(ui_->edSpeed, [this](const QString& text) {
-        TickChange change(tmMover_);
-        return ParameterFields::edSpeed_Change(text, s_);
-    });
-    bindField(ui_->edBrowseTime, [this](const QString& text) {
-        TickChange change(tmMover_); // the seconds already due count under the old time
-        return ParameterFields::edBrowseTime_Change(text, s_);
-    });
-    const auto delayStep = [this](bool up) {
-        TickChange change(tmMover_); // the ticks already due count under the old delay
-        ui_->edDelay->setText(ParameterFields::udDelay_Click(s_, up));
+    using namespace ParameterFields;
+    fields_ = {
+        {ui_->edDelay,
+         ui_->udDelay,
+         Str::HintDelay,
+         [this](const QString& text) { return edDelay_Change(text, s_, tmMover_); },
+         [this](bool up) -> std::optional<QString> { return udDelay_Click(s_, up); },
+         {}},
+        {ui_->edSpeed, ui_->udSpeed, Str::HintSpeed,
+         [this](const QString& text) { return edSpeed_Change(text, s_); },
+         [this](bool up) -> std::optional<QString> { return udSpeed_Click(s_, up); },
+         [this] { speedArrowSetStep(s_); }},
+        {ui_->edBrowseTime,
+         ui_->udBrowseTime,
+         Str::HintBrowse,
+         [this](const QString& text) { return edBrowseTime_Change(text, s_); },
+         [this](bool up) { return browseArrows_.click(up); },
+         {}},
     };
-    connect(ui_->udDelay, &UpDownArrows::up, this, [delayStep] { delayStep(true); });
-    connect(ui_->udDelay, &UpDownArrows::down, this, [delayStep] { delayStep(false); });
-    const auto speedStep = [this](bool up) {
-        TickChange change(tmMover_);
-        ui_->edSpeed->setText(ParameterFields::udSpeed_Click(s_, up));
-        ParameterFields::speedArrowSetStep(s_);
-    };
-    connect(ui_->udSpeed, &UpDownArrows::up, this, [speedStep] { speedStep(true); });
-    connect(ui_->udSpeed, &UpDownArrows::down, this, [speedStep] { speedStep(false); });
-    const auto browseStep = [this](bool up) {
-        if (const auto text = browseArrows_.click(up))
-            ui_->edBrowseTime->setText(*text);
-    };
-    connect(ui_->udBrowseTime, &UpDownArrows::up, this, [browseStep] { browseStep(true); });
-    connect(ui_->udBrowseTime, &UpDownArrows::down, this, [browseStep] { browseStep(false); });
+    for (const Field& field : fields_) {
+        // The ticks already due count under the old values.
+        bindField(field.edit, [this, rule = field.rule](const QString& text) {
+            TickChange change(tmMover_);
+            return rule(text);
+        });
+        const Field* f = &field;
+        connect(field.arrows, &UpDownArrows::up, this, [this, f] { stepField(*f, true); });
+        connect(field.arrows, &UpDownArrows::down, this, [this, f] { stepField(*f, false); });
+    }
     connect(ui_->slRandomize, &QSlider::valueChanged, this, [this](int value) {
         TickChange change(tmMover_);
         s_.RandomizeLevel = value;
     });
 }
 
-void frmMain::edDelay_Change() {
+void frmMain::applyField(const Field& field) {
     TickChange change(tmMover_);
-    applyFieldOutcome(ui_->edDelay,
-                      ParameterFields::edDelay_Change(ui_->edDelay->text(), s_, tmMover_));
+    applyFieldOutcome(field.edit, field.rule(field.edit->text()));
 }
 
-void frmMain::edSpeed_Change() {
-    TickChange change(tmMover_);
-    applyFieldOutcome(ui_->edSpeed, ParameterFields::edSpeed_Change(ui_->edSpeed->text(), s_));
-}
-
-void frmMain::edBrowseTime_Change() {
-    TickChange change(tmMover_);
-    applyFieldOutcome(ui_->edBrowseTime,
-                      ParameterFields::edBrowseTime_Change(ui_->edBrowseTime->text(), s_));
+void frmMain::stepField(const Field& field, bool up) {
+    TickChange change(tmMover_); // the ticks already due count under the old value
+    if (const std::optional<QString> text = field.step(up))
+        field.edit->setText(*text);
+    if (field.afterStep)
+        field.afterStep();
 }
 
 // ---- Toolbar ----
@@ -460,98 +436,28 @@ void frmMain::EditSites() {
 
 // ---- Hint line ----
 
-void frmMain::setHint(const QString& text) {
-    ++hintWrites_;
-    ui_->lblTop->setText(text);
+int frmMain::hintWrites() const {
+    return hints_->writes();
 }
 
 void frmMain::watchForHints() {
-    QList<QWidget*> watched{ui_->cbStart,     ui_->cbMinimize, ui_->edDelay,      ui_->udDelay,
-                            ui_->edSpeed,     ui_->udSpeed,    ui_->edBrowseTime, ui_->udBrowseTime,
-                            ui_->slRandomize, ui_->tbToolbar,  ui_->lblPageTime};
-    for (UpDownArrows* arrows : {ui_->udDelay, ui_->udSpeed, ui_->udBrowseTime})
-        watched << arrows->upButton() << arrows->downButton();
-    for (QAction* action : ui_->tbToolbar->actions())
-        if (QWidget* button = ui_->tbToolbar->widgetForAction(action))
-            watched << button;
-    for (QWidget* w : watched) {
-        w->setMouseTracking(true);
-        w->installEventFilter(this);
+    hints_->hintOver(ui_->cbStart, Str::HintStart);
+    hints_->hintOver(ui_->cbMinimize, Str::HintMinimize);
+    for (const Field& field : fields_) {
+        hints_->hintOver(field.edit, field.hint);
+        hints_->hintOver(field.arrows, field.hint);
     }
+    hints_->hintOver(ui_->slRandomize, Str::HintRandomize, HintLine::Write::WhenChanged);
+    hints_->hintOnClick(ui_->lblPageTime, Str::HintBrowse);
+    hints_->hintOverToolbar(ui_->tbToolbar,
+                            {{actTimer_, Str::HintTimer}, {actSites_, Str::HintSites}});
+    // "i" on the Start button opens the About box.
+    ui_->cbStart->installEventFilter(this);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-        hintFor(watched, event);
-        break;
-    case QEvent::KeyPress:
-        if (watched == ui_->cbStart &&
-            static_cast<QKeyEvent*>(event)->text() == QLatin1String("i")) // lower case only
-            openAboutBox();
-        break;
-    default:
-        break;
-    }
+    if (event->type() == QEvent::KeyPress && watched == ui_->cbStart &&
+        static_cast<QKeyEvent*>(event)->text() == QLatin1String("i")) // lower case only
+        openAboutBox();
     return QWidget::eventFilter(watched, event);
-}
-
-void frmMain::hintFor(QObject* control, QEvent* event) {
-    auto* widget = qobject_cast<QWidget*>(control);
-    if (!widget)
-        return;
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto* release = static_cast<QMouseEvent*>(event);
-        // A click: the left button let go over the label itself.
-        if (widget == ui_->lblPageTime && release->button() == Qt::LeftButton &&
-            widget->rect().contains(release->position().toPoint()))
-            setHint(loadString(Str::HintBrowse));
-        return;
-    }
-    if (widget == ui_->lblPageTime)
-        return; // only a click on this label writes its hint
-    // An arrow button speaks for its pair, a toolbar button for its toolbar.
-    QWidget* owner = widget;
-    if (widget->parentWidget() == ui_->tbToolbar || widget == ui_->tbToolbar) {
-        const QPoint p =
-            widget->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
-        toolbarHint(ui_->tbToolbar->mapFrom(this, p).x());
-        return;
-    }
-    if (qobject_cast<UpDownArrows*>(widget->parentWidget()))
-        owner = widget->parentWidget();
-
-    if (owner == ui_->cbStart)
-        setHint(loadString(Str::HintStart));
-    else if (owner == ui_->cbMinimize)
-        setHint(loadString(Str::HintMinimize));
-    else if (owner == ui_->edDelay || owner == ui_->udDelay)
-        setHint(loadString(Str::HintDelay));
-    else if (owner == ui_->edSpeed || owner == ui_->udSpeed)
-        setHint(loadString(Str::HintSpeed));
-    else if (owner == ui_->edBrowseTime || owner == ui_->udBrowseTime)
-        setHint(loadString(Str::HintBrowse));
-    else if (owner == ui_->slRandomize) {
-        const QString hint = loadString(Str::HintRandomize);
-        if (ui_->lblTop->text() != hint)
-            setHint(hint);
-    }
-}
-
-// The toolbar names the button under the pointer by its X alone; where the
-// two buttons touch, the first one wins.
-void frmMain::toolbarHint(int x) {
-    const auto within = [this, x](QAction* action) {
-        const QWidget* button = ui_->tbToolbar->widgetForAction(action);
-        if (!button)
-            return false;
-        const float left = button->x();
-        const float right = left + float(button->width());
-        return left <= x && x <= right;
-    };
-    if (within(actTimer_))
-        setHint(loadString(Str::HintTimer));
-    else if (within(actSites_))
-        setHint(loadString(Str::HintSites));
 }

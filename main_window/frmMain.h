@@ -5,18 +5,24 @@
 #include "common/PagePort.h"
 #include "common/PointerDevicePort.h"
 #include "common/ScheduleHost.h"
+#include "common/StringTable.h"
 #include "common/ticks/CoalescingTickTimer.h"
+#include "common/widgets/QtWindowFrame.h"
 #include "main_window/ParameterFields.h"
-#include "platform/qt/QtWindowFrame.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Ui {
 class frmMain;
 }
 class QAction;
+class QLineEdit;
+class HintLine;
+class UpDownArrows;
 class dlgTimer;
 class dlgEditSites;
 class WindowPointerTracking;
@@ -29,7 +35,8 @@ class frmMain : public QWidget, private PagePort, private ScheduleHost {
     Q_OBJECT
 public:
     // What the window reaches outside the program: the system pointer and
-    // the external browser. The defaults are the real ones.
+    // the external browser. The program assembles the real ones
+    // (main_window/RealPlatform.h); tests hand in fakes.
     struct Platform {
         // A pointer the platform reads and moves (X11)...
         std::unique_ptr<CursorPort> cursor;
@@ -38,10 +45,9 @@ public:
         std::unique_ptr<BrowserFactory> browsers;
         // The clock the three timers run on; empty for the steady clock.
         CoalescingTickTimer::Clock tickClock;
-        static Platform real();
     };
 
-    explicit frmMain(Platform platform = Platform::real(), QWidget* parent = nullptr);
+    explicit frmMain(Platform platform, QWidget* parent = nullptr);
     ~frmMain() override;
 
     MainWindowState& state() { return s_; }
@@ -54,7 +60,7 @@ public:
     // The address the pane was last sent to.
     QString shownPage() const { return shownPage_; }
     // How often the hint line has been written (each write, even of the same text).
-    int hintWrites() const { return hintWrites_; }
+    int hintWrites() const;
 
     // Routines other parts of the program call.
     void cbStart_Click() override;
@@ -84,20 +90,31 @@ private:
     void setStartToolTip(const QString& tip) override;
     TimerPort& tmTimer() override { return tmTimer_; }
 
+    // One parameter field and its arrow pair.
+    struct Field {
+        QLineEdit* edit;
+        UpDownArrows* arrows;
+        Str::Id hint;
+        // The field's rule, run on every change of its text.
+        std::function<FieldOutcome(const QString&)> rule;
+        // One arrow click: the text to write into the field, or none.
+        std::function<std::optional<QString>(bool up)> step;
+        // Runs after the text of a click was written; may be empty.
+        std::function<void()> afterStep;
+    };
+    enum FieldIndex { Delay, Speed, BrowseTime };
+
     void Form_Load();
     void Form_Unload();
     void buildToolbar();
     void connectFields();
     void watchForHints();
     void showPage(int pageId);
-    void setHint(const QString& text);
-    void hintFor(QObject* control, QEvent* event);
-    void toolbarHint(int x);
     void tbToolbar_ButtonClick(const QString& key);
     void openAboutBox();
-    void edDelay_Change();
-    void edSpeed_Change();
-    void edBrowseTime_Change();
+    // Runs a field's rule on the text it shows and writes the outcome back.
+    void applyField(const Field& field);
+    void stepField(const Field& field, bool up);
     void readScreenSize();
     void moverTick();
     void pointerHint();
@@ -119,11 +136,12 @@ private:
     Platform platform_;
     std::unique_ptr<WindowPointerTracking> pointerTracking_; // with a pointer device only
     ParameterFields::BrowseArrows browseArrows_;
+    std::vector<Field> fields_; // in FieldIndex order
+    std::unique_ptr<HintLine> hints_;
     dlgTimer* timerDialog_ = nullptr;
     QAction* actTimer_ = nullptr;
     QAction* actSites_ = nullptr;
     QString shownPage_;
-    int hintWrites_ = 0;
     bool browserHintGiven_ = false; // this run has said it has no browser
     bool unloaded_ = false;
 };

@@ -1,6 +1,6 @@
 #include "AppInfo.h"
+#include "main_window/RealPlatform.h"
 #include "main_window/SessionEnd.h"
-#include "main_window/frmMain.h"
 #include "platform/wayland/SessionBusCheck.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QString::fromUtf8(AppInfo::VersionText));
     QApplication::setOrganizationName(QString::fromUtf8(AppInfo::Organisation));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(AppInfo::DesktopId));
-    frmMain window;
+    frmMain window(realPlatform());
     SessionEnd sessionEnd(window);
     window.show();
     return app.exec();

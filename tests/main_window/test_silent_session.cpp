@@ -3,6 +3,7 @@
 // same and the program end promptly; in the window, Start says why the
 // pointer does not move. The silent ends are sockets that listen and never
 // accept: a connection to them succeeds and is never answered.
+#include "main_window/RealPlatform.h"
 #include "main_window/frmMain.h"
 #include "platform/wayland/SessionBusCheck.h"
 #include "ui_frmMain.h"
@@ -176,7 +177,7 @@ private slots:
         // As the program does before its application object is made; the
         // window's route then follows what was found.
         QCOMPARE(checkSessionBus(2000), !silentBus);
-        frmMain w;
+        frmMain w(realPlatform());
         qInfo("window made in %lld ms", qlonglong(clock.elapsed()));
         w.show();
         w.cbStart_Click();

@@ -1,4 +1,4 @@
-#include "platform/qt/QtWindowFrame.h"
+#include "common/widgets/QtWindowFrame.h"
 
 #include <QWidget>
 #include <cmath>

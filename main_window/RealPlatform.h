@@ -1,0 +1,8 @@
+#pragma once
+
+#include "main_window/frmMain.h"
+
+// The real platform behind the main window's ports: the pointer route the
+// session offers and the browser the user has. Only the program itself (and
+// the tests that run the window on the real platform) assemble it.
+frmMain::Platform realPlatform();
