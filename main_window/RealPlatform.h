@@ -2,7 +2,7 @@
 
 #include "main_window/frmMain.h"
 
-// The real platform behind the main window's ports: the pointer route the
-// session offers and the browser the user has. Only the program itself (and
+// The real platform behind the main window's ports: the session the program
+// runs in, the pointer route it offers and the browser the user has. Only the program itself (and
 // the tests that run the window on the real platform) assemble it.
 frmMain::Platform realPlatform();

@@ -20,10 +20,6 @@ ScreenRect deviceRect(const QRect& r, double ratio) {
             device(r.top() + r.height(), ratio)};
 }
 
-bool windowSystemGivesPlace() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
 } // namespace
 
 WindowShowState WindowPointerTracking::RememberedState::state() const {
@@ -37,9 +33,11 @@ std::int64_t WindowPointerTracking::nowMs() {
 }
 
 WindowPointerTracking::WindowPointerTracking(QWidget* window, WindowPort& windowPort,
-                                             PointerDevicePort& device)
-    : widget_(window), windowState_(windowPort), tracker_(device.hasAbsoluteMotion()),
-      trackedWindow_(tracker_, windowState_, windowSystemGivesPlace()),
+                                             PointerDevicePort& device,
+                                             const DesktopSession& session)
+    : widget_(window), nativeWayland_(session.windows == DesktopSession::Windows::Wayland),
+      windowState_(windowPort), tracker_(device.hasAbsoluteMotion()),
+      trackedWindow_(tracker_, windowState_, session.windows == DesktopSession::Windows::X11),
       cursor_(tracker_, device, trackedWindow_, ScreenRect{0, 0, 1, 1},
               &WindowPointerTracking::nowMs) {
     readScreens();
@@ -88,8 +86,7 @@ bool WindowPointerTracking::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget_) {
         if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)
             watchWindow();
-        if (event->type() == QEvent::WindowStateChange && widget_->isMinimized() &&
-            QGuiApplication::platformName() == QLatin1String("wayland"))
+        if (event->type() == QEvent::WindowStateChange && widget_->isMinimized() && nativeWayland_)
             windowState_.minimized = true;
         if (event->type() == QEvent::WindowActivate)
             windowState_.minimized = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DesktopSession.h"
 #include "common/PointerDevicePort.h"
 #include "motion/PointerTracker.h"
 #include "motion/TrackedCursor.h"
@@ -17,9 +18,11 @@ class QWindow;
 // the cursor and window ports built on the tracker.
 class WindowPointerTracking final : public QObject {
 public:
-    // `windowPort` gives the window's size and state. Under XWayland the
-    // window system reports the window's place, and it is used.
-    WindowPointerTracking(QWidget* window, WindowPort& windowPort, PointerDevicePort& device);
+    // `windowPort` gives the window's size and state. Where the window lives
+    // on an X server (XWayland) the window system reports the window's place,
+    // and it is used; `session` says where it lives.
+    WindowPointerTracking(QWidget* window, WindowPort& windowPort, PointerDevicePort& device,
+                          const DesktopSession& session);
     ~WindowPointerTracking() override;
 
     CursorPort& cursor() { return cursor_; }
@@ -52,6 +55,7 @@ private:
     void readScreens();
 
     QPointer<QWidget> widget_;
+    bool nativeWayland_; // the window is a native Wayland window
     QPointer<QWindow> watched_;
     RememberedState windowState_;
     PointerTracker tracker_;

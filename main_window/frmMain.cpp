@@ -83,8 +83,8 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     setWindowIcon(programPicture(QStringLiteral("tavrin")));
     setMouseTracking(true);
     if (platform_.pointerDevice) {
-        pointerTracking_ =
-            std::make_unique<WindowPointerTracking>(this, windowPort_, *platform_.pointerDevice);
+        pointerTracking_ = std::make_unique<WindowPointerTracking>(
+            this, windowPort_, *platform_.pointerDevice, platform_.session);
         // The desktop may answer long after Start (a consent question), or
         // end the pointer's control while we run.
         platform_.pointerDevice->watchChanges([this] {

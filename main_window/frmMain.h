@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DesktopSession.h"
 #include "common/MainWindowState.h"
 #include "common/MotionPorts.h"
 #include "common/PagePort.h"
@@ -43,6 +44,8 @@ public:
         // ...or one it only moves (Wayland): the window then tracks it.
         std::unique_ptr<PointerDevicePort> pointerDevice;
         std::unique_ptr<BrowserFactory> browsers;
+        // The session the window runs in: where its own window lives.
+        DesktopSession session;
         // The clock the three timers run on; empty for the steady clock.
         CoalescingTickTimer::Clock tickClock;
     };

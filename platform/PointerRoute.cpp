@@ -8,17 +8,10 @@
 #include "platform/wayland/WlrVirtualPointer.h"
 #include "platform/x11/X11Cursor.h"
 
-#include <QByteArray>
-#include <QtGlobal>
-
-bool isWaylandSession() {
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           qgetenv("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland");
-}
-
-PointerRoute choosePointerRoute(std::shared_ptr<RestoreTokenPort> tokens) {
+PointerRoute choosePointerRoute(const DesktopSession& session,
+                                std::shared_ptr<RestoreTokenPort> tokens) {
     PointerRoute route;
-    if (!isWaylandSession()) {
+    if (!session.wayland()) {
         route.cursor = std::make_unique<X11Cursor>();
         return route;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DesktopSession.h"
 #include "common/MotionPorts.h"
 #include "common/PointerDevicePort.h"
 #include "common/RestoreTokenPort.h"
@@ -28,7 +29,5 @@ struct PointerRoute {
 // start (see SessionBusCheck.h), the device says so instead. Where none works
 // the device says so. Outside Wayland, the X server's pointer, or nothing
 // (the cursor then says so).
-PointerRoute choosePointerRoute(std::shared_ptr<RestoreTokenPort> tokens = {});
-
-// True for a Wayland session.
-bool isWaylandSession();
+PointerRoute choosePointerRoute(const DesktopSession& session,
+                                std::shared_ptr<RestoreTokenPort> tokens = {});

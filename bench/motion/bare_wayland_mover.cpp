@@ -3,6 +3,7 @@
 // woken only for the moves, through the same pointer device Tavrin picks for
 // the session (wlroots virtual pointer or GNOME remote desktop). The CPU and
 // memory floor of any Qt program doing Tavrin's Wayland work.
+#include "platform/DesktopSessionReader.h"
 #include "platform/PointerRoute.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     window.setWindowTitle("bench bare wayland mover");
     window.resize(253, 149);
 
-    PointerRoute route = choosePointerRoute();
+    PointerRoute route = choosePointerRoute(currentDesktopSession());
     if (!route.device)
         return 1;
     PointerDevicePort& device = *route.device;

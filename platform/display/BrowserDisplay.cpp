@@ -1,17 +1,17 @@
 #include "platform/display/BrowserDisplay.h"
 
-#include <QFileInfo>
+#include "platform/DesktopSessionReader.h"
 
-BrowserDisplay chooseBrowserDisplay(const QProcessEnvironment& environment) {
-    const bool wayland =
-        !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() ||
-        environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
-    if (!wayland)
+BrowserDisplay chooseBrowserDisplay(const DesktopSession& session) {
+    if (!session.wayland())
         return {BrowserDisplay::Route::X11, {}};
-    const QString sway = environment.value(QStringLiteral("SWAYSOCK"));
-    if (!sway.isEmpty() && QFileInfo(sway).exists())
-        return {BrowserDisplay::Route::Sway, sway};
-    if (!environment.value(QStringLiteral("DISPLAY")).isEmpty())
+    if (!session.swaySocket.isEmpty())
+        return {BrowserDisplay::Route::Sway, session.swaySocket};
+    if (session.xServer)
         return {BrowserDisplay::Route::X11, {}};
     return {BrowserDisplay::Route::Wayland, {}, true};
+}
+
+BrowserDisplay chooseBrowserDisplay(const QProcessEnvironment& environment) {
+    return chooseBrowserDisplay(readDesktopSession(environment));
 }

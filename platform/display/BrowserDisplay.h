@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/DesktopSession.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -32,7 +34,7 @@ struct BrowserDisplay {
     bool operator==(const BrowserDisplay&) const = default;
 };
 
-// The route for a session with this environment: the variables the session
-// sets for its programs (WAYLAND_DISPLAY, XDG_SESSION_TYPE, DISPLAY, and
-// SWAYSOCK, which sway sets to its IPC socket, checked to exist).
+// The route in `session`.
+BrowserDisplay chooseBrowserDisplay(const DesktopSession& session);
+// The route in the session this environment describes (see readDesktopSession).
 BrowserDisplay chooseBrowserDisplay(const QProcessEnvironment& environment);

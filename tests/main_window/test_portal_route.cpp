@@ -10,6 +10,7 @@
 #include "StoredSettings.h"
 #include "main_window/Settings.h"
 #include "main_window/frmMain.h"
+#include "platform/DesktopSessionReader.h"
 #include "platform/PointerRoute.h"
 #include "ui_frmMain.h"
 
@@ -22,7 +23,9 @@ namespace {
 
 frmMain::Platform portalSession() {
     frmMain::Platform p;
-    PointerRoute route = choosePointerRoute(std::make_shared<Settings::StoredPointerToken>());
+    p.session = currentDesktopSession();
+    PointerRoute route =
+        choosePointerRoute(p.session, std::make_shared<Settings::StoredPointerToken>());
     p.cursor = std::move(route.cursor);
     p.pointerDevice = std::move(route.device);
     p.browsers = std::make_unique<NoBrowsers>();

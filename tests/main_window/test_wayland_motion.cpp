@@ -15,6 +15,7 @@
 #include "PointerTurns.h"
 #include "WaylandIdleWatch.h"
 #include "main_window/frmMain.h"
+#include "platform/DesktopSessionReader.h"
 #include "platform/PointerDeviceChain.h"
 #include "platform/PointerRoute.h"
 #include "platform/wayland/KWinFakeInput.h"
@@ -50,7 +51,8 @@ bool gnome() {
 
 frmMain::Platform realPointer() {
     frmMain::Platform p;
-    PointerRoute route = choosePointerRoute();
+    p.session = currentDesktopSession();
+    PointerRoute route = choosePointerRoute(p.session);
     p.cursor = std::move(route.cursor);
     p.pointerDevice = std::move(route.device);
     p.browsers = std::make_unique<NoBrowsers>();
@@ -250,7 +252,7 @@ private slots:
     // The session picks the compositor's own device, though an X server is
     // offered as well (the test script's Xvfb stands in for XWayland).
     void routeFollowsTheSession() {
-        PointerRoute route = choosePointerRoute();
+        PointerRoute route = choosePointerRoute(currentDesktopSession());
         QVERIFY(!route.cursor);
         QVERIFY(route.device);
         if (session() == "sway") {
