@@ -252,7 +252,7 @@ private slots:
             << QStringList{"A/y=1", "A/X=3"};
         QTest::newRow("byte list at the end of a moved section")
             << QByteArray("[A]\n\"v\"=\"1\"\n[B]\n\"w\"=\"2\"\n[A]\n\"h\"=hex:01,\\")
-            << QStringList{"A/v=1", "A/h=\x01", "B/w=2"};
+            << QStringList{"A/v=1", "B/w=2"}; // the cut-off list is damage
         QTest::newRow("later value overrides across sections")
             << QByteArray("[A]\n\"x\"=\"1\"\n; after one\n[B]\n\"y\"=\"2\"\n[a]\n\"X\"=\"3\"\n"
                           "; after three\n")
