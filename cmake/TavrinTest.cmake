@@ -34,9 +34,11 @@ function(tavrin_add_test)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                                               ENVIRONMENT "${env}")
-    # Browser tests show, hide, place and close windows on the one virtual X
-    # desktop; two at once see each other's windows come and go.
-    if(T_LABEL STREQUAL "browser")
+    # The x11 and browser tests share the one virtual X desktop: they show,
+    # hide, place and close windows, press keys and move the pointer, and
+    # some read the server's idle time. Two at once would see each other's
+    # windows come and go and each other's input, so they take it in turn.
+    if(T_LABEL STREQUAL "browser" OR T_LABEL STREQUAL "x11")
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x_desktop)
     endif()
 endfunction()

@@ -4,34 +4,13 @@
 // read are written back as they stand, so they may count as damage again.
 #include "store/RegDocument.h"
 
-#include <QSet>
-
 #include <cstdlib>
-
-// True when a section header names a key twice (any case). Such a file is
-// regrouped on rewrite and is not yet a fixed point of it; the store keeps
-// a copy of it before the first rewrite.
-static bool namesAKeyTwice(QByteArrayView input) {
-    QSet<QByteArray> headers;
-    for (QByteArray line : input.toByteArray().split('\n')) {
-        line = line.trimmed();
-        if (line.startsWith('[') && line.endsWith(']')) {
-            const QByteArray key = line.toLower();
-            if (headers.contains(key))
-                return true;
-            headers.insert(key);
-        }
-    }
-    return false;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const RegDocument doc = RegDocument::parse(input);
     const QByteArray text = doc.serialize();
     const RegDocument again = RegDocument::parse(text);
-    if (namesAKeyTwice(input))
-        return 0;
     if (again.damagedLines() != doc.damagedLines() || again.serialize() != text)
         std::abort();
     if (again.keys().size() != doc.keys().size())

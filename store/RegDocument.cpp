@@ -351,11 +351,16 @@ RegDocument RegDocument::parse(QByteArrayView text) {
     QHash<QString, qsizetype> keyIndex;
     QHash<std::pair<qsizetype, QString>, qsizetype> valueIndex;
     qsizetype current = -1;
+    // The key whose section is being read: a damaged header does not end it,
+    // and a key named again starts another section of the first key.
+    qsizetype section = -1;
     // Lines read since the last value or header that are not values.
     QByteArray pending;
-    // They belong after the last key's values (or before any key).
+    // They belong after the values of the section's key (or before any key),
+    // so that a key's second section travels whole with its values and a
+    // rewrite of the rewrite gives the same text.
     auto flushPending = [&] {
-        (doc.m_keys.isEmpty() ? doc.m_prologue : doc.m_keys.last().tail) += pending;
+        (section < 0 ? doc.m_prologue : doc.m_keys[section].tail) += pending;
         pending.clear();
     };
 
@@ -393,13 +398,15 @@ RegDocument RegDocument::parse(QByteArrayView text) {
             }
             const QString key = folded(path);
             current = keyIndex.value(key, -1);
+            flushPending();
             if (current >= 0) {
-                // A key named again: its values join the first section.
-                pending += raw;
+                // A key named again: its header and what follows join the
+                // key's first section, after what was read there so far.
+                section = current;
+                pending = std::exchange(doc.m_keys[current].tail, QByteArray()) + raw.toByteArray();
                 continue;
             }
-            flushPending();
-            current = doc.m_keys.size();
+            current = section = doc.m_keys.size();
             keyIndex.insert(key, current);
             doc.m_keys.append(RegKey{path, {}, raw.toByteArray(), {}});
             continue;
@@ -417,11 +424,18 @@ RegDocument RegDocument::parse(QByteArrayView text) {
         ok = ok && at < line.size() && line[at] == '=';
         value.lines = raw.toByteArray();
         QByteArray data = ok ? line.sliced(at + 1).toByteArray() : QByteArray();
-        // Long byte lists may go on over lines ending in "\".
+        // Long byte lists may go on over lines ending in "\", but never
+        // over a section header: a header is never part of a byte list.
         if (ok && data.trimmed().startsWith("hex")) {
             while (data.endsWith('\\') && pos < text.size()) {
+                const qsizetype lineStart = pos;
+                const QByteArrayView next = nextLine();
+                if (next.startsWith('[')) {
+                    pos = lineStart;
+                    break;
+                }
                 data.chop(1);
-                data += nextLine();
+                data += next;
                 value.lines += raw;
             }
         }

@@ -1,5 +1,7 @@
 #include "platform/chromium/ChromiumProcess.h"
 
+#include "platform/unix/ChildProcess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -14,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+using namespace child_process;
 
 namespace {
 
@@ -32,33 +34,6 @@ void closeFd(int& fd) {
     if (fd >= 0)
         close(fd);
     fd = -1;
-}
-
-// Our environment with each "NAME=value" of `changes` added or put in place of
-// the variable of that name.
-std::vector<QByteArray> environmentWith(const QStringList& changes) {
-    std::vector<QByteArray> result;
-    for (char** variable = environ; *variable; ++variable)
-        result.emplace_back(*variable);
-    for (const QString& change : changes) {
-        const QByteArray entry = change.toLocal8Bit();
-        const QByteArray name = entry.left(entry.indexOf('=') + 1);
-        if (name.isEmpty())
-            continue;
-        std::erase_if(result, [&](const QByteArray& v) { return v.startsWith(name); });
-        result.push_back(entry);
-    }
-    return result;
-}
-
-enum class ChildState { Running, Exited, Gone };
-
-// Looks at the child without reaping it, so its id stays reserved for us.
-ChildState childState(pid_t pid) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-        return errno == EINTR ? ChildState::Running : ChildState::Gone;
-    return info.si_pid == pid ? ChildState::Exited : ChildState::Running;
 }
 
 } // namespace
@@ -115,25 +90,12 @@ bool ChromiumProcess::start(const QString& program, const QStringList& arguments
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
                                               POSIX_SPAWN_SETPGROUP);
 
-    const QByteArray path = program.toLocal8Bit();
-    std::vector<QByteArray> storage;
-    storage.reserve(static_cast<size_t>(arguments.size()) + 1);
-    storage.push_back(path);
-    for (const QString& argument : arguments)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& item : storage)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> envStorage = environmentWith(environment);
-    std::vector<char*> envp;
-    for (QByteArray& item : envStorage)
-        envp.push_back(item.data());
-    envp.push_back(nullptr);
+    CStrings argv(commandLine(program, arguments));
+    CStrings envp(environmentWith(environment));
 
     pid_t child = -1;
     const int rc =
-        posix_spawn(&child, path.constData(), &actions, &attributes, argv.data(), envp.data());
+        posix_spawn(&child, argv.data()[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
 
@@ -148,7 +110,7 @@ bool ChromiumProcess::start(const QString& program, const QStringList& arguments
     commandFd_ = commands[1];
     replyFd_ = replies[0];
     // The child is ours and not reaped yet, so the id names it and no other.
-    exitFd_ = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    exitFd_ = openExitFd(child);
     if (exitFd_ >= 0)
         exitFd_ = moveHigh(exitFd_);
     return true;
@@ -157,7 +119,7 @@ bool ChromiumProcess::start(const QString& program, const QStringList& arguments
 bool ChromiumProcess::hasExited() {
     if (pid_ <= 0)
         return true;
-    if (childState(pid_) == ChildState::Running)
+    if (stateOf(pid_) == State::Running)
         return false;
     killGroupAndReap();
     return true;
@@ -172,36 +134,10 @@ void ChromiumProcess::finish(int graceMs) {
     closePipes();
     if (pid_ <= 0)
         return;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(graceMs);
-    while (childState(pid_) == ChildState::Running) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        if (exitFd_ >= 0) {
-            // Woken the moment the process ends.
-            pollfd exited{exitFd_, POLLIN, 0};
-            poll(&exited, 1, static_cast<int>(left));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 20)));
-        }
-    }
+    waitForExit(pid_, exitFd_, graceMs);
     killGroupAndReap();
 }
 
 void ChromiumProcess::killGroupAndReap() {
-    closeFd(exitFd_);
-    if (pid_ <= 0)
-        return;
-    if (childState(pid_) == ChildState::Gone) {
-        // Reaped by someone else: its id may be reused, so nothing is killed.
-        pid_ = -1;
-        return;
-    }
-    kill(-pid_, SIGKILL);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
+    child_process::killGroupAndReap(pid_, exitFd_);
 }

@@ -1,5 +1,7 @@
 #include "platform/x11/X11ClientWindows.h"
 
+#include "platform/x11/XcbSupport.h"
+
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <cstring>
@@ -7,31 +9,14 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-namespace {
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-// Enough for any desktop; a longer list is read in part.
-constexpr std::uint32_t kMaxClients = 4096;
-
-} // namespace
-
 X11ClientWindows::X11ClientWindows(pid_t pid, QObject* parent) : QObject(parent), pid_(pid) {
-    connection_ = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection_)) {
-        stop();
+    const x11::Screen screen = x11::connectToDefaultScreen();
+    if (!screen.connection)
         return;
-    }
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    clientList_ = internAtom(connection_, "_NET_CLIENT_LIST");
-    wmPid_ = internAtom(connection_, "_NET_WM_PID");
+    connection_ = screen.connection;
+    root_ = screen.root;
+    clientList_ = x11::internAtom(connection_, "_NET_CLIENT_LIST");
+    wmPid_ = x11::internAtom(connection_, "_NET_WM_PID");
     // The list's changes are noted before it is first read, so none is missed.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
@@ -82,32 +67,11 @@ void X11ClientWindows::readEvents() {
 void X11ClientWindows::recount() {
     if (!connection_ || clientList_ == XCB_ATOM_NONE)
         return;
-    const Reply<xcb_get_property_reply_t> list(
-        xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, root_, clientList_, XCB_ATOM_WINDOW, 0, kMaxClients),
-            nullptr),
-        &std::free);
-    if (!list || list->format != 32)
+    const std::optional<std::vector<xcb_window_t>> windows =
+        x11::clientWindowsOf(connection_, root_, clientList_, wmPid_, pid_);
+    if (!windows)
         return; // no list (yet): nothing can be told
-    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
-    const int n = xcb_get_property_value_length(list.get()) / 4;
-    // All questions out first, then the answers: one round trip in all.
-    std::vector<xcb_get_property_cookie_t> owners;
-    owners.reserve(n);
-    for (int i = 0; i < n; ++i)
-        owners.push_back(
-            xcb_get_property(connection_, 0, windows[i], wmPid_, XCB_ATOM_CARDINAL, 0, 1));
-    int count = 0;
-    for (const xcb_get_property_cookie_t& cookie : owners) {
-        // A window that went meanwhile answers with an error, and is not counted.
-        const Reply<xcb_get_property_reply_t> owner(
-            xcb_get_property_reply(connection_, cookie, nullptr), &std::free);
-        if (owner && owner->format == 32 && xcb_get_property_value_length(owner.get()) == 4 &&
-            *static_cast<const std::uint32_t*>(xcb_get_property_value(owner.get())) ==
-                static_cast<std::uint32_t>(pid_))
-            ++count;
-    }
+    const int count = static_cast<int>(windows->size());
     count_ = count;
     if (count > 0) {
         hadWindows_ = true;

@@ -1,5 +1,7 @@
 #include "platform/x11/X11Cursor.h"
 
+#include "platform/x11/XcbSupport.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -19,21 +21,11 @@ std::int16_t toWire(int v) {
 } // namespace
 
 X11Cursor::X11Cursor() {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    const x11::Screen screen = x11::connectToDefaultScreen();
+    if (!screen.connection)
         return;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem) {
-        xcb_disconnect(connection);
-        return;
-    }
-    connection_ = connection;
-    root_ = screens.data->root;
+    connection_ = screen.connection;
+    root_ = screen.root;
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection_, &xcb_test_id);
     xtest_ = xtest && xtest->present;
 }

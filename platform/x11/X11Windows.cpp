@@ -1,5 +1,7 @@
 #include "platform/x11/X11Windows.h"
 
+#include "platform/x11/XcbSupport.h"
+
 #include <QSocketNotifier>
 #include <xcb/xcb.h>
 
@@ -11,10 +13,7 @@
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+using x11::Reply;
 
 constexpr std::uint32_t kIconicState = 3;
 constexpr std::uint32_t kSourcePager = 2; // asked for on the user's behalf
@@ -24,21 +23,11 @@ constexpr int kLeastSide = 320;
 } // namespace
 
 X11Windows::X11Windows(pid_t pid, QObject* parent) : QObject(parent), pid_(pid) {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    const x11::Screen screen = x11::connectToDefaultScreen();
+    if (!screen.connection)
         return;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem) {
-        xcb_disconnect(connection);
-        return;
-    }
-    connection_ = connection;
-    root_ = screens.data->root;
+    connection_ = screen.connection;
+    root_ = screen.root;
     // The window manager rewrites its list of windows on the root whenever a
     // window comes or goes.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -56,21 +45,11 @@ X11Windows::~X11Windows() {
 }
 
 std::uint32_t X11Windows::atom(const char* name) {
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr));
-    return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
+    return x11::internAtom(connection_, name);
 }
 
 std::vector<std::uint32_t> X11Windows::cardinals(std::uint32_t window, std::uint32_t property) {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-        nullptr));
-    if (!reply || reply->format != 32)
-        return {};
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<std::uint32_t>(values,
-                                      values + xcb_get_property_value_length(reply.get()) / 4);
+    return x11::cardinals(connection_, window, property);
 }
 
 std::optional<std::uint32_t> X11Windows::cardinal(std::uint32_t window, std::uint32_t property) {
@@ -85,14 +64,11 @@ std::vector<std::uint32_t> X11Windows::clientList() {
 }
 
 std::vector<std::uint32_t> X11Windows::windows() {
-    std::vector<std::uint32_t> found;
     if (!connection_)
-        return found;
-    const std::uint32_t pidAtom = atom("_NET_WM_PID");
-    for (std::uint32_t window : clientList())
-        if (cardinal(window, pidAtom) == static_cast<std::uint32_t>(pid_))
-            found.push_back(window);
-    return found;
+        return {};
+    return x11::clientWindowsOf(connection_, root_, atom("_NET_CLIENT_LIST"), atom("_NET_WM_PID"),
+                                pid_)
+        .value_or(std::vector<xcb_window_t>{});
 }
 
 void X11Windows::readEvents() {

@@ -236,6 +236,45 @@ private slots:
         QCOMPARE(key->values[0].data, QByteArray("2")); // the later line wins
     }
 
+    // A file that names a key in several sections is written with each later
+    // section's lines after what was read of the key before it, in the order
+    // read, so writing what was written gives the same text: the file does not
+    // change again at each close, and no value is lost or takes another's
+    // place. A byte list never runs on over a header, wherever that lands.
+    void keyNamedAgainSettlesOnFirstRewrite_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("values"); // key/name=data, in key order
+        QTest::newRow("header named again next")
+            << QByteArray("[a]\n[B]\n[B]\n[a]\n\"x\"=\"2\"\njunk\n02\n") << QStringList{"a/x=2"};
+        QTest::newRow("damage between sections")
+            << QByteArray("[A]\n\"y\"=\"1\"\n[A]\"X\"=\"3\"\n[a]\n\"X\"=\"3\"\n"
+                          "\"h\"=hex:01,\\\njunk\n")
+            << QStringList{"A/y=1", "A/X=3"};
+        QTest::newRow("byte list at the end of a moved section")
+            << QByteArray("[A]\n\"v\"=\"1\"\n[B]\n\"w\"=\"2\"\n[A]\n\"h\"=hex:01,\\")
+            << QStringList{"A/v=1", "B/w=2"}; // the cut-off list is damage
+        QTest::newRow("later value overrides across sections")
+            << QByteArray("[A]\n\"x\"=\"1\"\n; after one\n[B]\n\"y\"=\"2\"\n[a]\n\"X\"=\"3\"\n"
+                          "; after three\n")
+            << QStringList{"A/x=3", "B/y=2"};
+    }
+    void keyNamedAgainSettlesOnFirstRewrite() {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, values);
+        const RegDocument read = RegDocument::parse(text);
+        const QByteArray once = read.serialize();
+        const RegDocument again = RegDocument::parse(once);
+        QCOMPARE(again.serialize(), once);
+        QCOMPARE(again.damagedLines(), read.damagedLines());
+        for (const RegDocument* doc : {&read, &again}) {
+            QStringList found;
+            for (const RegKey& key : doc->keys())
+                for (const RegValue& value : key.values)
+                    found << key.path + u'/' + value.name + u'=' + QString::fromLatin1(value.data);
+            QCOMPARE(found, values);
+        }
+    }
+
     void keysExistAboveTheirSubkeys() {
         RegDocument doc = RegDocument::parse("[A\\B\\C]\n");
         QVERIFY(doc.keyExists(""));

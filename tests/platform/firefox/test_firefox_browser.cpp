@@ -227,6 +227,45 @@ private slots:
         QCOMPARE(pagesInOrder(server_), QStringList{"/one.html"});
     }
 
+    // While another copy of the program has its Firefox on our profile, ours
+    // runs a Firefox of its own on a throw-away profile beside it (a second
+    // Firefox on the same profile would hand its pages to the first), and
+    // that profile goes when our Firefox ends. The other copy is played by
+    // a second rotation in this process: its Firefox has the same parent
+    // program as another copy's would.
+    void secondCopyGetsAFirefoxOfItsOwn() {
+        FirefoxBrowserFactory factory({program_, QString(), std::nullopt});
+        NavigateNext(state_, factory, server_.url("/one.html"));
+        auto* first = dynamic_cast<FirefoxBrowser*>(state_.BrowserApp.get());
+        QVERIFY(first);
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), QStringList{"/one.html"}, kStartTimeoutMs);
+        QVERIFY(waitForMappedWindows(first->processId(), 1, kStartTimeoutMs));
+
+        const QDir cache = QFileInfo(profile_).dir();
+        const QStringList scratchPattern{QFileInfo(profile_).fileName() + "-*"};
+        MainWindowState other;
+        NavigateNext(other, factory, server_.url("/two.html"));
+        auto* second = dynamic_cast<FirefoxBrowser*>(other.BrowserApp.get());
+        QVERIFY(second);
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), (QStringList{"/one.html", "/two.html"}),
+                                  kStartTimeoutMs);
+        QVERIFY(second->processId() > 0 && second->processId() != first->processId());
+        QVERIFY(waitForMappedWindows(second->processId(), 1, kStartTimeoutMs));
+        QCOMPARE(cache.entryList(scratchPattern, QDir::Dirs | QDir::Hidden).size(), 1);
+
+        other.BrowserApp.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            cache.entryList(scratchPattern, QDir::Dirs | QDir::Hidden).isEmpty(), 10000);
+        // The first copy's Firefox is untouched and still takes its pages.
+        QVERIFY(waitForMappedWindows(first->processId(), 1));
+        NavigateNext(state_, factory, server_.url("/hide.html"));
+        NavigateNext(state_, factory, server_.url("/three.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_),
+                                  (QStringList{"/one.html", "/two.html", "/three.html"}),
+                                  kStepTimeoutMs);
+        QCOMPARE(state_.BrowserApp.get(), first);
+    }
+
     // A copy of the program that is killed takes its Firefox with it, and
     // the next start finds the profile free.
     void killedProgramLeavesNoFirefox() {
