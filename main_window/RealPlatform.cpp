@@ -4,6 +4,7 @@
 #include "platform/DesktopSessionReader.h"
 #include "platform/PointerRoute.h"
 #include "platform/browser/ChosenBrowserFactory.h"
+#include "platform/qt/QtWindowFrame.h"
 
 frmMain::Platform realPlatform() {
     frmMain::Platform p;
@@ -14,5 +15,6 @@ frmMain::Platform realPlatform() {
     p.cursor = std::move(route.cursor);
     p.pointerDevice = std::move(route.device);
     p.browsers = std::make_unique<ChosenBrowserFactory>(p.session);
+    p.windowFrame = makeQtWindowFrame;
     return p;
 }

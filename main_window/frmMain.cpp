@@ -69,7 +69,7 @@ frmMain::frmMain(Platform platform, QWidget* parent)
                 platform.tickClock),
       tmTimer_([this] { tmTimer_Timer(s_, static_cast<PagePort&>(*this)); },
                [this](int limit) { return quietScheduleTicks(s_, limit); }, platform.tickClock),
-      windowPort_(this), platform_(std::move(platform)) {
+      windowPort_(platform.windowFrame(this)), platform_(std::move(platform)) {
     // Where a mover tick and a second's tick fall together, the mover's runs
     // first.
     tmMover_.join(tmBrowse_);
@@ -84,7 +84,7 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     setMouseTracking(true);
     if (platform_.pointerDevice) {
         pointerTracking_ = std::make_unique<WindowPointerTracking>(
-            this, windowPort_, *platform_.pointerDevice, platform_.session);
+            this, *windowPort_, *platform_.pointerDevice, platform_.session);
         // The desktop may answer long after Start (a consent question), or
         // end the pointer's control while we run.
         platform_.pointerDevice->watchChanges([this] {
@@ -197,7 +197,7 @@ CursorPort& frmMain::cursor() {
 }
 
 WindowPort& frmMain::moverWindow() {
-    return pointerTracking_ ? pointerTracking_->window() : windowPort_;
+    return pointerTracking_ ? pointerTracking_->window() : *windowPort_;
 }
 
 void frmMain::moverTick() {

@@ -8,7 +8,6 @@
 #include "common/ScheduleHost.h"
 #include "common/StringTable.h"
 #include "common/ticks/CoalescingTickTimer.h"
-#include "common/widgets/QtWindowFrame.h"
 #include "main_window/ParameterFields.h"
 
 #include <QWidget>
@@ -46,6 +45,8 @@ public:
         std::unique_ptr<BrowserFactory> browsers;
         // The session the window runs in: where its own window lives.
         DesktopSession session;
+        // The window's own frame, as the mover sees it, made for the window.
+        std::function<std::unique_ptr<WindowPort>(QWidget* window)> windowFrame;
         // The clock the three timers run on; empty for the steady clock.
         CoalescingTickTimer::Clock tickClock;
     };
@@ -135,7 +136,7 @@ private:
     CoalescingTickTimer tmMover_;
     CoalescingTickTimer tmBrowse_;
     CoalescingTickTimer tmTimer_;
-    QtWindowFrame windowPort_;
+    std::unique_ptr<WindowPort> windowPort_;
     Platform platform_;
     std::unique_ptr<WindowPointerTracking> pointerTracking_; // with a pointer device only
     ParameterFields::BrowseArrows browseArrows_;

@@ -5,6 +5,7 @@
 #include "FakeMotionPorts.h"
 #include "StoredSettings.h"
 #include "main_window/frmMain.h"
+#include "platform/qt/QtWindowFrame.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,6 +19,7 @@ namespace {
 
 frmMain::Platform fakes() {
     frmMain::Platform p;
+    p.windowFrame = makeQtWindowFrame;
     p.cursor = std::make_unique<FakeCursor>();
     p.browsers = std::make_unique<NoBrowsers>();
     return p;

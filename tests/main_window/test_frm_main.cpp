@@ -4,6 +4,7 @@
 #include "FakeMotionPorts.h"
 #include "StoredSettings.h"
 #include "main_window/frmMain.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "store/CWinReestr.h"
 #include "ui_frmMain.h"
 
@@ -33,6 +34,7 @@ public:
 
 frmMain::Platform fakes() {
     frmMain::Platform p;
+    p.windowFrame = makeQtWindowFrame;
     p.cursor = std::make_unique<FakeCursor>();
     p.browsers = std::make_unique<NoBrowsers>();
     return p;

@@ -12,6 +12,7 @@
 #include "main_window/frmMain.h"
 #include "platform/DesktopSessionReader.h"
 #include "platform/PointerRoute.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "ui_frmMain.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ namespace {
 
 frmMain::Platform portalSession() {
     frmMain::Platform p;
+    p.windowFrame = makeQtWindowFrame;
     p.session = currentDesktopSession();
     PointerRoute route =
         choosePointerRoute(p.session, std::make_shared<Settings::StoredPointerToken>());

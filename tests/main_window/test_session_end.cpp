@@ -5,6 +5,7 @@
 #include "StoredSettings.h"
 #include "main_window/SessionEnd.h"
 #include "main_window/frmMain.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "ui_frmMain.h"
 
 #include <QDialog>
@@ -21,6 +22,7 @@ public:
 
 frmMain::Platform fakes() {
     frmMain::Platform p;
+    p.windowFrame = makeQtWindowFrame;
     p.cursor = std::make_unique<FakeCursor>();
     p.browsers = std::make_unique<NoBrowsers>();
     return p;

@@ -18,6 +18,7 @@
 #include "platform/DesktopSessionReader.h"
 #include "platform/PointerDeviceChain.h"
 #include "platform/PointerRoute.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "platform/wayland/KWinFakeInput.h"
 #include "platform/wayland/MutterRemoteDesktop.h"
 #include "platform/wayland/PortalRemoteDesktop.h"
@@ -51,6 +52,7 @@ bool gnome() {
 
 frmMain::Platform realPointer() {
     frmMain::Platform p;
+    p.windowFrame = makeQtWindowFrame;
     p.session = currentDesktopSession();
     PointerRoute route = choosePointerRoute(p.session);
     p.cursor = std::move(route.cursor);

@@ -5,11 +5,11 @@
 // times, with the user's changes falling between the same ticks.
 #include "StoredSettings.h"
 #include "browsing/SiteRotation.h"
-#include "common/widgets/QtWindowFrame.h"
 #include "main_window/ParameterFields.h"
 #include "main_window/frmMain.h"
 #include "motion/MouseMoveRestart.h"
 #include "motion/MoverTick.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "schedule/ScheduleTick.h"
 #include "ui_frmMain.h"
 
@@ -216,6 +216,7 @@ private slots:
         std::int64_t now = 0;
         Timeline timeline{&now};
         frmMain::Platform platform;
+        platform.windowFrame = makeQtWindowFrame;
         auto cursorOwned = std::make_unique<TimedCursor>(timeline);
         TimedCursor& cursor = *cursorOwned;
         platform.cursor = std::move(cursorOwned);

@@ -1,5 +1,5 @@
 // The ports where no X server can be reached, and the window port.
-#include "common/widgets/QtWindowFrame.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "platform/x11/X11Cursor.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
 // Needs a real X server on $DISPLAY with a window manager (for minimize).
-#include "common/widgets/QtWindowFrame.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "platform/x11/X11Cursor.h"
 
 #include <QDir>

@@ -1,9 +1,13 @@
-#include "common/widgets/QtWindowFrame.h"
+#include "platform/qt/QtWindowFrame.h"
 
 #include <QWidget>
 #include <cmath>
 
 QtWindowFrame::QtWindowFrame(QWidget* window) : window_(window) {}
+
+std::unique_ptr<WindowPort> makeQtWindowFrame(QWidget* window) {
+    return std::make_unique<QtWindowFrame>(window);
+}
 
 bool QtWindowFrame::rect(ScreenRect& rect) {
     if (!window_)

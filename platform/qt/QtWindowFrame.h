@@ -3,6 +3,7 @@
 #include "common/MotionPorts.h"
 
 #include <QPointer>
+#include <memory>
 
 class QWidget;
 
@@ -18,3 +19,7 @@ public:
 private:
     QPointer<QWidget> window_;
 };
+
+// The frame of `window` as a window port: what the program hands its main
+// window for its own frame.
+std::unique_ptr<WindowPort> makeQtWindowFrame(QWidget* window);
