@@ -4,9 +4,6 @@
 
 #include <QSocketNotifier>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <vector>
 #include <xcb/xcb.h>
 
 X11ClientWindows::X11ClientWindows(pid_t pid, QObject* parent) : QObject(parent), pid_(pid) {
