@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build pkg-config
+packages=(build-essential cmake ninja-build pkg-config ccache
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libxcb1-dev libxcb-xtest0-dev libwayland-dev plasma-wayland-protocols qt6-wayland
           chromium xvfb xauth openbox fonts-dejavu-core
@@ -14,7 +14,7 @@ packages=(build-essential cmake ninja-build pkg-config
 if [[ "${1:-}" == "--tests" ]]; then
     # X test helpers, the screen-saver extension for idle-time checks, and
     # clang's sanitizer runtime for the fuzz targets.
-    packages+=(libx11-dev libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-14-dev python3)
+    packages+=(libx11-dev libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-dev python3)
     # The site rotation's other browser family, driven in the browser tests.
     packages+=(firefox-esr)
     # Headless Wayland sessions: GNOME's compositor on a bus of its own with
@@ -22,10 +22,14 @@ if [[ "${1:-}" == "--tests" ]]; then
     # swayidle to watch the seat's idle time. dbus also gives the portal
     # tests their private bus (dbus-run-session).
     packages+=(mutter xwayland dbus libglib2.0-bin sway swayidle procps)
-    # KDE Plasma's compositor headless, with its desktop portal (a Qt 5
-    # program, hence qtwayland5), and the idle-notify protocol's description
-    # to read its idle verdict.
-    packages+=(kwin-wayland xdg-desktop-portal-kde xdg-desktop-portal qtwayland5 wayland-protocols)
+    # KDE Plasma's compositor headless with its plugins (screencast and input
+    # emulation; KWin 6 no longer pulls kwin-common in by itself), its
+    # desktop portal, and the idle-notify protocol's description to read its
+    # idle verdict.
+    packages+=(kwin-wayland kwin-common xdg-desktop-portal-kde xdg-desktop-portal wayland-protocols)
+    # Debian 12's portal is a Qt 5 program, which needs Qt 5's Wayland plug-in
+    # to reach KWin; Debian 13's is a Qt 6 one.
+    (. /etc/os-release; [[ ${VERSION_ID:-} == 12 ]]) && packages+=(qtwayland5)
     # Pressing the program's buttons through the accessibility bus.
     packages+=(at-spi2-core python3-gi gir1.2-atspi-2.0)
     # A Wayland desktop without XWayland.
@@ -55,7 +59,14 @@ if [[ "${1:-}" == "--tests" && $(id -u) -eq 0 ]] && ! id tavrin-wl >/dev/null 2>
 fi
 
 [[ "${1:-}" == "--no-build" ]] && exit 0
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A compiler cache spares a rebuild of what did not change, across checkouts
+# of the same tree too (paths are taken relative to the checkout).
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$PWD"
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 if [[ "${1:-}" == "--tests" ]]; then
     cmake --build build
 else
