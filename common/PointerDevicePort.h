@@ -15,6 +15,7 @@ public:
         None,     // it can, or it is not known yet
         Missing,  // the session offers no way
         Declined, // the user said no when the desktop asked
+        Unasked,  // the desktop could not put its question to the user
         Lost,     // the desktop ended it, or its service went away
         Silent,   // the desktop did not answer in time; askAgain() asks once more
     };
@@ -31,11 +32,14 @@ public:
     virtual bool available() const = 0;
     // Why available() is false; None while it is true.
     virtual Refusal refusal() const { return available() ? Refusal::None : Refusal::Missing; }
+    // True while the desktop asks the user whether the program may move the
+    // pointer (the desktop's dialog is up); nothing moves until it is answered.
+    virtual bool asking() const { return false; }
     // The user starts again: a device that was declined or lost tries once more.
     virtual void askAgain() {}
 
-    // `onChange` runs on the GUI thread whenever available() or refusal()
-    // changes after the call that made the device; it replaces an earlier one.
+    // `onChange` runs on the GUI thread whenever available(), refusal() or
+    // asking() changes after the call that made the device; it replaces an earlier one.
     void watchChanges(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
 protected:

@@ -285,12 +285,22 @@ void frmMain::pointerHint() {
     }
     switch (platform_.pointerDevice->refusal()) {
     case PointerDevicePort::Refusal::None:
+        if (platform_.pointerDevice->asking()) {
+            if (hints_->text() != loadString(Str::HintPointerAsking))
+                hintBeforeQuestion_ = hints_->text();
+            hints_->set(Str::HintPointerAsking);
+        } else if (hints_->text() == loadString(Str::HintPointerAsking)) {
+            hints_->set(hintBeforeQuestion_); // answered: what the line said before
+        }
         return;
     case PointerDevicePort::Refusal::Missing:
         hints_->set(Str::HintNoPointer);
         return;
     case PointerDevicePort::Refusal::Declined:
         hints_->set(Str::HintPointerDeclined);
+        return;
+    case PointerDevicePort::Refusal::Unasked:
+        hints_->set(Str::HintPointerUnasked);
         return;
     case PointerDevicePort::Refusal::Lost:
         hints_->set(Str::HintPointerLost);

@@ -142,6 +142,7 @@ private:
     ParameterFields::BrowseArrows browseArrows_;
     std::vector<Field> fields_; // in FieldIndex order
     std::unique_ptr<HintLine> hints_;
+    QString hintBeforeQuestion_; // what the hint line said before the desktop asked
     dlgTimer* timerDialog_ = nullptr;
     QAction* actTimer_ = nullptr;
     QAction* actSites_ = nullptr;

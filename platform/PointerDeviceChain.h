@@ -24,6 +24,7 @@ public:
     bool hasAbsoluteMotion() const override { return false; }
     bool available() const override { return current_->available(); }
     Refusal refusal() const override { return current_->refusal(); }
+    bool asking() const override { return current_->asking(); }
     void askAgain() override { current_->askAgain(); }
 
     // The device in use now.

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tavrin needs (only those missing) and builds it
-# into build/: the program alone, or with --tests everything; with --no-build
-# it only installs what the program needs.
-# Usage: scripts/setup.sh [--tests | --no-build]
+# into build/: the program alone, or with --tests everything. --no-build only
+# installs; --list-packages only prints the names it would install.
+# Usage: scripts/setup.sh [--tests] [--no-build | --list-packages]
+# Debian 12 (bookworm) and Debian 13 (trixie) are supported.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tests=0 build=1 list=0
+for argument in "$@"; do
+    case $argument in
+    --tests) tests=1 ;;
+    --no-build) build=0 ;;
+    --list-packages) list=1 ;;
+    *) echo "usage: scripts/setup.sh [--tests] [--no-build | --list-packages]" >&2; exit 2 ;;
+    esac
+done
 
 packages=(build-essential cmake ninja-build pkg-config ccache
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libxcb1-dev libxcb-xtest0-dev libwayland-dev plasma-wayland-protocols qt6-wayland
           chromium xvfb xauth openbox fonts-dejavu-core
           dpkg-dev file) # cpack computes the Debian package's dependencies with these
-if [[ "${1:-}" == "--tests" ]]; then
+if ((tests)); then
     # X test helpers, the screen-saver extension for idle-time checks, and
     # clang's sanitizer runtime for the fuzz targets.
     packages+=(libx11-dev libxss-dev libxi-dev wmctrl xdotool x11-utils clang libclang-rt-dev python3)
@@ -41,6 +51,11 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(util-linux)
 fi
 
+if ((list)); then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -54,11 +69,11 @@ if ((${#missing[@]})); then
 fi
 
 # sway refuses to run as root: the Wayland tests run it as this user.
-if [[ "${1:-}" == "--tests" && $(id -u) -eq 0 ]] && ! id tavrin-wl >/dev/null 2>&1; then
+if ((tests)) && [[ $(id -u) -eq 0 ]] && ! id tavrin-wl >/dev/null 2>&1; then
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin tavrin-wl
 fi
 
-[[ "${1:-}" == "--no-build" ]] && exit 0
+((build)) || exit 0
 # A compiler cache spares a rebuild of what did not change, across checkouts
 # of the same tree too (paths are taken relative to the checkout).
 launcher=()
@@ -67,7 +82,7 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-if [[ "${1:-}" == "--tests" ]]; then
+if ((tests)); then
     cmake --build build
 else
     cmake --build build --target tavrin

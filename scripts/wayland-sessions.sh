@@ -122,7 +122,21 @@ start_kwin_session() {
     dir="$(mktemp -d /tmp/tavrin-kde.XXXXXX)"
     WAYLAND_SESSION_DIRS+=("$dir")
     mkdir -m 700 "$dir/run"
-    mkdir -p "$dir/share/applications" "$dir/home"
+    mkdir -p "$dir/share/applications" "$dir/home" "$dir/xdg/menus"
+    # KDE's frameworks index desktop entries (and so read which Wayland
+    # interfaces an entry's program may use) only along an applications
+    # menu; Plasma's own comes with the whole workspace. A minimal one, in
+    # the session's own configuration folder.
+    cat >"$dir/xdg/menus/applications.menu" <<'MENU'
+<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
+ "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
+<Menu>
+  <Name>Applications</Name>
+  <DefaultAppDirs/>
+  <DefaultDirectoryDirs/>
+  <Include><All/></Include>
+</Menu>
+MENU
     # The installed kwin_wayland carries a file capability that a container's
     # bounding set may lack, and then cannot be started at all; a copy has
     # none (cp drops it) and runs the same.
@@ -141,7 +155,7 @@ start_kwin_session() {
                    DBUS_SESSION_BUS_ADDRESS="$TAVRIN_KDE_BUS" XDG_RUNTIME_DIR="$dir/run"
                    XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland HOME="$dir/home"
                    XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache"
-                   XDG_DATA_HOME="$dir/home/.local/share"
+                   XDG_DATA_HOME="$dir/home/.local/share" XDG_CONFIG_DIRS="$dir/xdg:/etc/xdg"
                    XDG_DATA_DIRS="$TAVRIN_KDE_DATA_DIR:/usr/local/share:/usr/share")
     # The tests need no OpenGL (here llvmpipe, on the CPU): KWin draws with
     # QPainter. TAVRIN_KWIN_OPENGL=1 keeps OpenGL, which its screenshots need.
@@ -152,14 +166,29 @@ start_kwin_session() {
     kwin_pid=$!
     WAYLAND_SESSION_PIDS+=("$kwin_pid")
     # KWin starts XWayland itself and tells only its own children the display.
-    kwin_xwayland() {
-        local xwayland arguments
+    # KWin 5 starts it at once; KWin 6 holds the display's lock and socket and
+    # starts it when the first X client connects, which the question below is.
+    kwin_display() {
+        local xwayland arguments lock
         xwayland="$(pgrep -P "$kwin_pid" -x Xwayland | head -n1)"
-        [[ -n $xwayland ]] || return 1
-        mapfile -d '' arguments <"/proc/$xwayland/cmdline"
-        TAVRIN_KDE_DISPLAY="${arguments[1]}"
+        if [[ -n $xwayland ]]; then
+            mapfile -d '' arguments <"/proc/$xwayland/cmdline"
+            echo "${arguments[1]}"
+            return
+        fi
+        for lock in /tmp/.X*-lock; do
+            [[ -f $lock && $(tr -d ' \n' <"$lock" 2>/dev/null) == "$kwin_pid" ]] || continue
+            lock="${lock#/tmp/.X}"
+            echo ":${lock%-lock}"
+            return
+        done
+        return 1
+    }
+    kwin_xwayland() {
+        TAVRIN_KDE_DISPLAY="$(kwin_display)" || return 1
         [[ $TAVRIN_KDE_DISPLAY == :* ]] &&
-            DISPLAY="$TAVRIN_KDE_DISPLAY" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+            DISPLAY="$TAVRIN_KDE_DISPLAY" timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+            grep -q 'window id'
     }
     kwin_ready() { [[ -S $TAVRIN_KDE_WAYLAND ]] && kwin_xwayland; }
     wait_for 400 kwin_ready || { echo "KWin did not start:" >&2; cat "$dir/kwin.log" >&2; return 1; }

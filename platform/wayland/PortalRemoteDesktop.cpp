@@ -6,7 +6,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 #include <QVariantMap>
+#include <utility>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -17,6 +19,10 @@ const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session
 constexpr unsigned kPointer = 2;        // device type bit
 constexpr unsigned kUntilRevoked = 2;   // persist mode
 constexpr unsigned kPersistVersion = 2; // restore tokens and persist modes from here on
+// No person answers a dialog this fast: a Start still open after it has put a
+// question to the user, and one that ends sooner (or a session that closes
+// this soon after it started) was never shown to anyone.
+constexpr int kQuestionUpMs = 500;
 
 // Tokens name request and session objects; the portal wants them unique on
 // the connection, whichever device of this process made them.
@@ -65,6 +71,10 @@ QString pathIn(const QVariant& v) {
 PortalRemoteDesktop::PortalRemoteDesktop(std::shared_ptr<RestoreTokenPort> tokens,
                                          QDBusConnection bus)
     : tokens_(std::move(tokens)), bus_(std::move(bus)) {
+    questionUp_ = new QTimer(this);
+    questionUp_->setSingleShot(true);
+    questionUp_->setInterval(kQuestionUpMs);
+    connect(questionUp_, &QTimer::timeout, this, &PortalRemoteDesktop::onQuestionUp);
     if (!bus_.isConnected()) {
         state_ = State::Refused;
         refusal_ = Refusal::Missing;
@@ -185,12 +195,28 @@ void PortalRemoteDesktop::selectDevices() {
 
 void PortalRemoteDesktop::start() {
     state_ = State::Starting;
+    questionUp_->start();
     const QString token = newToken();
     QDBusMessage call = portalCall(QStringLiteral("Start"));
     // No parent window: the desktop centres its question.
     call << QVariant::fromValue(QDBusObjectPath(sessionPath_)) << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token}};
     request(call, token);
+}
+
+void PortalRemoteDesktop::onQuestionUp() {
+    if (state_ != State::Starting)
+        return;
+    asking_ = true;
+    changed();
+}
+
+PointerDevicePort::Refusal PortalRemoteDesktop::endedBeforeUse() const {
+    const bool tooSoon = state_ == State::Starting ? !asking_
+                         : state_ == State::Started
+                             ? sinceStarted_.isValid() && !sinceStarted_.hasExpired(kQuestionUpMs)
+                             : false;
+    return tooSoon ? Refusal::Unasked : Refusal::Lost;
 }
 
 void PortalRemoteDesktop::onResponse(const QDBusMessage& response) {
@@ -200,8 +226,12 @@ void PortalRemoteDesktop::onResponse(const QDBusMessage& response) {
     ++serial_; // the call's own reply, if still to come, changes nothing now
     const unsigned code = response.arguments().at(0).toUInt();
     const QVariantMap results = qdbus_cast<QVariantMap>(response.arguments().at(1));
-    if (code != 0) { // 1: the user said no; 2: ended some other way
-        refuse(code == 1 ? Refusal::Declined : Refusal::Lost);
+    if (code == 1) { // the user said no
+        refuse(Refusal::Declined);
+        return;
+    }
+    if (code != 0) { // ended some other way: a question a person dismissed is a no
+        refuse(state_ == State::Starting && asking_ ? Refusal::Declined : endedBeforeUse());
         return;
     }
     switch (state_) {
@@ -229,6 +259,10 @@ void PortalRemoteDesktop::onResponse(const QDBusMessage& response) {
         if (version_ >= kPersistVersion && tokens_)
             tokens_->save(results.value(QStringLiteral("restore_token")).toString());
         state_ = State::Started;
+        sinceStarted_.start();
+        questionUp_->stop();
+        if (std::exchange(asking_, false))
+            changed();
         flushPending();
         return;
     }
@@ -242,7 +276,7 @@ void PortalRemoteDesktop::onSessionClosed() {
     bus_.disconnect(kService, sessionPath_, kSessionInterface, QStringLiteral("Closed"), this,
                     SLOT(onSessionClosed()));
     sessionPath_.clear();
-    refuse(Refusal::Lost);
+    refuse(endedBeforeUse());
 }
 
 void PortalRemoteDesktop::onPortalGone() {
@@ -257,6 +291,9 @@ void PortalRemoteDesktop::refuse(Refusal why) {
     stopListening();
     closeSession();
     pending_.clear();
+    questionUp_->stop();
+    asking_ = false;
+    sinceStarted_.invalidate();
     state_ = State::Refused;
     refusal_ = why;
     changed();

@@ -6,11 +6,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <memory>
 
 class QDBusServiceWatcher;
+class QTimer;
 
 // The pointer through the desktop's remote-desktop portal
 // (org.freedesktop.portal.RemoteDesktop on the session bus): the route on
@@ -30,7 +32,10 @@ class QDBusServiceWatcher;
 // it where the bus starts it on demand); the session is made at the first
 // move and lives for the rest of the run. A decline, a session the desktop
 // ends, or the service going away make the device unavailable until
-// askAgain().
+// askAgain(). While the desktop's question is up, asking() says so; a
+// question that could not be put (the desktop ended the session at once,
+// with no time for a person to answer) is told apart from a "no" and from a
+// session the desktop ended later.
 class PortalRemoteDesktop final : public QObject, public PointerDevicePort {
     Q_OBJECT
 public:
@@ -43,6 +48,7 @@ public:
     bool hasAbsoluteMotion() const override { return false; }
     bool available() const override;
     Refusal refusal() const override { return refusal_; }
+    bool asking() const override { return asking_; }
     void askAgain() override;
 
     // True once a session has started (for tests).
@@ -54,6 +60,7 @@ private slots:
     void onResponse(const QDBusMessage& response);
     void onSessionClosed();
     void onPortalGone();
+    void onQuestionUp();
 
 private:
     enum class State { Probing, Present, Creating, Selecting, Starting, Started, Refused };
@@ -68,6 +75,8 @@ private:
     void listenAt(const QString& path);
     void stopListening();
     void refuse(Refusal why);
+    // Why the session ended before it could move anything.
+    Refusal endedBeforeUse() const;
     void closeSession();
     void flushPending();
     QString newToken();
@@ -75,6 +84,12 @@ private:
     std::shared_ptr<RestoreTokenPort> tokens_;
     QDBusConnection bus_;
     QDBusServiceWatcher* watcher_ = nullptr;
+    // A Start answered within this time put no question to a person.
+    QTimer* questionUp_ = nullptr;
+    bool asking_ = false;
+    // Since the session started; a desktop whose dialog could not come up
+    // closes it at once.
+    QElapsedTimer sinceStarted_;
     State state_ = State::Probing;
     Refusal refusal_ = Refusal::None;
     unsigned version_ = 0;

@@ -37,6 +37,8 @@ frmMain::Platform portalSession() {
 const QString kDeclined = QStringLiteral("Not allowed; Start asks again.");
 const QString kMissing = QStringLiteral("The pointer cannot be moved here.");
 const QString kLost = QStringLiteral("The desktop ended pointer control.");
+const QString kAsking = QStringLiteral("Allow control in the desktop's dialog.");
+const QString kUnasked = QStringLiteral("The desktop's dialog did not come up.");
 
 QList<QPoint> motions(const FakePortalProcess& portal) {
     QList<QPoint> moves;
@@ -90,10 +92,13 @@ private slots:
         w.state().StepY = 30;
         w.cbStart_Click();
         QTRY_COMPARE(portal.count(QStringLiteral("question")), 1);
-        // The window runs on while the question is open.
+        // The window runs on while the question is open, and says what it
+        // waits for; once answered, the line has its own word again.
+        QTRY_COMPARE(w.ui().lblTop->text(), kAsking);
         const int browseTicks = w.state().BrowseTicks;
         QTRY_VERIFY(w.state().BrowseTicks > browseTicks);
         portal.answer(0);
+        QTRY_VERIFY(w.ui().lblTop->text() != kAsking);
         QTRY_VERIFY_WITH_TIMEOUT(motions(portal).size() >= 30, 20000);
         w.cbStart_Click();
         QCOMPARE(w.ui().lblTop->text(), hintBefore);
@@ -146,6 +151,25 @@ private slots:
         QTRY_COMPARE(portal.count(QStringLiteral("question")), 2);
         QTRY_VERIFY(portal.count(QStringLiteral("motion")) >= 2);
         QCOMPARE(w.ui().lblTop->text(), kDeclined); // from before; nothing new to say
+        w.cbStart_Click();
+    }
+
+    // A desktop that ends the question before anyone could see it (its
+    // dialog did not come up) is told from a "no"; the next Start asks again.
+    void unaskedSaysSoAndAsksAgain() {
+        FakePortalProcess portal;
+        QVERIFY(portal.start({QStringLiteral("--answer"), QStringLiteral("2")}));
+        frmMain w(portalSession());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.cbStart_Click();
+        QTRY_COMPARE(w.ui().lblTop->text(), kUnasked);
+        QVERIFY(w.moverTimer().isActive());
+        w.cbStart_Click(); // Stop
+        portal.setAnswer(0);
+        w.cbStart_Click();
+        QTRY_COMPARE(portal.count(QStringLiteral("question")), 2);
+        QTRY_VERIFY(portal.count(QStringLiteral("motion")) >= 2);
         w.cbStart_Click();
     }
 
@@ -231,6 +255,8 @@ private slots:
         QTest::newRow("missing") << kMissing;
         QTest::newRow("declined") << kDeclined;
         QTest::newRow("lost") << kLost;
+        QTest::newRow("asking") << kAsking;
+        QTest::newRow("unasked") << kUnasked;
     }
     void sentencesFitTheHintLine() {
         QFETCH(QString, sentence);

@@ -94,9 +94,10 @@ private slots:
         QTest::newRow("architecture") << "Architecture"
                                       << "^" + arch_ + "$";
         // Computed from the program's libraries, with their minimum versions.
+        // Debian 13 renamed Qt's core library for its 64-bit time (t64).
         for (const char* library : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6"})
             QTest::newRow(library)
-                << "Depends" << QStringLiteral("(^|, )%1 \\(>= [^)]+\\)").arg(library);
+                << "Depends" << QStringLiteral("(^|, )%1(t64)? \\(>= [^)]+\\)").arg(library);
         QTest::newRow("XTest") << "Depends"
                                << "(^|, )libxcb-xtest0(,|$)";
         QTest::newRow("platform plug-ins") << "Depends"

@@ -114,13 +114,14 @@ private slots:
         QCOMPARE(w.changes, 0);
     }
 
-    // The user says no (1), or the question ends some other way (2): the
-    // device says why, sends nothing, and asks once more when told to.
+    // The user says no (1), or the question ends some other way (2) before
+    // anyone could have seen it: the device says why, sends nothing, and asks
+    // once more when told to.
     void refusedAsksAgain_data() {
         QTest::addColumn<unsigned>("code");
         QTest::addColumn<Refusal>("refusal");
         QTest::newRow("declined") << 1u << Refusal::Declined;
-        QTest::newRow("ended otherwise") << 2u << Refusal::Lost;
+        QTest::newRow("could not be asked") << 2u << Refusal::Unasked;
     }
     void refusedAsksAgain() {
         QFETCH(unsigned, code);
@@ -233,6 +234,7 @@ private slots:
         QVERIFY(w.device.moveBy(4, 4));
         QTRY_VERIFY(w.device.started());
         QTRY_COMPARE(portal->count(QStringLiteral("motion")), 1);
+        QTest::qWait(700); // a session that ran a while, not one closed as it began
         if (crash) {
             portal->kill();
             portal = std::make_unique<FakePortalProcess>();
@@ -250,6 +252,47 @@ private slots:
         QTRY_VERIFY(w.device.started());
         QTRY_VERIFY(portal->log().contains(QStringLiteral("motion 6 6")));
         QVERIFY(!portal->log().contains(QStringLiteral("motion 5 5")));
+    }
+
+    // While the desktop's question is up the device says it is asking, and
+    // stops once it is answered. The answer, or the session's end, tells a
+    // "no" from a question no person could have seen: one ended at once, or
+    // a session the desktop closed as soon as it began.
+    void questionTold_data() {
+        QTest::addColumn<QString>("answer"); // "hold": answered by the test
+        QTest::addColumn<int>("later");      // the test's answer; -1 closes at once after a yes
+        QTest::addColumn<bool>("askedFirst");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::newRow("yes after a while") << "hold" << 0 << true << Refusal::None;
+        QTest::newRow("no after a while") << "hold" << 1 << true << Refusal::Declined;
+        QTest::newRow("dismissed after a while") << "hold" << 2 << true << Refusal::Declined;
+        QTest::newRow("ended at once") << "2" << 0 << false << Refusal::Unasked;
+        QTest::newRow("closed as it began") << "0" << -1 << false << Refusal::Unasked;
+    }
+    void questionTold() {
+        QFETCH(QString, answer);
+        QFETCH(int, later);
+        QFETCH(bool, askedFirst);
+        QFETCH(Refusal, refusal);
+        FakePortalProcess portal;
+        QVERIFY(portal.start({QStringLiteral("--answer"), answer}));
+        Watched w;
+        bool everAsking = false;
+        w.device.watchChanges([&] { everAsking = everAsking || w.device.asking(); });
+        QVERIFY(w.device.moveBy(1, 1));
+        if (answer == QLatin1String("hold")) {
+            QTRY_VERIFY(w.device.asking());
+            QCOMPARE(portal.count(QStringLiteral("question")), 1);
+            portal.answer(unsigned(later));
+        } else if (later < 0) {
+            QTRY_VERIFY(w.device.started());
+            portal.closeSessions();
+        }
+        QTRY_COMPARE(w.device.refusal(), refusal);
+        if (refusal == Refusal::None)
+            QTRY_VERIFY(w.device.started());
+        QVERIFY(!w.device.asking());
+        QCOMPARE(everAsking, askedFirst);
     }
 
     // A program that ends while its question is open withdraws it.
