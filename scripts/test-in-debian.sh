@@ -73,6 +73,8 @@ mount --rbind /sys "$ROOT/sys"
 mount --rbind /dev "$ROOT/dev"
 mount -t tmpfs -o mode=1777 tmpfs "$ROOT/dev/shm"
 mount -t tmpfs -o mode=1777 tmpfs "$ROOT/tmp"
+# What the system makes at boot for X servers and session managers.
+mkdir -m 1777 "$ROOT/tmp/.X11-unix" "$ROOT/tmp/.ICE-unix"
 mount -t tmpfs -o mode=755 tmpfs "$ROOT/run"
 exec chroot "$ROOT" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" CCACHE_DIR=/var/cache/ccache \

@@ -192,6 +192,17 @@ MENU
     }
     kwin_ready() { [[ -S $TAVRIN_KDE_WAYLAND ]] && kwin_xwayland; }
     wait_for 400 kwin_ready || { echo "KWin did not start:" >&2; cat "$dir/kwin.log" >&2; return 1; }
+    kde_has() {
+        DBUS_SESSION_BUS_ADDRESS="$TAVRIN_KDE_BUS" gdbus call --session --dest org.freedesktop.DBus \
+            --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null |
+            grep -q true
+    }
+    # The permission store the portals keep their grants in; KDE's backend
+    # reads in it whether a program may control the pointer without asking.
+    "${session[@]}" /usr/libexec/xdg-permission-store --replace >"$dir/permission-store.log" 2>&1 &
+    WAYLAND_SESSION_PIDS+=("$!")
+    wait_for 200 kde_has org.freedesktop.impl.portal.PermissionStore ||
+        { echo "the permission store did not start:" >&2; cat "$dir/permission-store.log" >&2; return 1; }
     # The desktop's portal, as Plasma starts it: KDE's backend (a Qt program
     # of the session), then the front end that programs call.
     local libexec
@@ -201,11 +212,6 @@ MENU
     "${session[@]}" WAYLAND_DISPLAY="$TAVRIN_KDE_WAYLAND" QT_QPA_PLATFORM=wayland \
         "$libexec/xdg-desktop-portal-kde" >"$dir/portal-kde.log" 2>&1 &
     WAYLAND_SESSION_PIDS+=("$!")
-    kde_has() {
-        DBUS_SESSION_BUS_ADDRESS="$TAVRIN_KDE_BUS" gdbus call --session --dest org.freedesktop.DBus \
-            --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null |
-            grep -q true
-    }
     wait_for 200 kde_has org.freedesktop.impl.portal.desktop.kde ||
         { echo "KDE's portal did not start:" >&2; cat "$dir/portal-kde.log" >&2; return 1; }
     "${session[@]}" WAYLAND_DISPLAY="$TAVRIN_KDE_WAYLAND" /usr/libexec/xdg-desktop-portal \
