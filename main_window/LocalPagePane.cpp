@@ -20,12 +20,23 @@ LocalPagePane::LocalPagePane(QWidget* parent) : QLabel(parent) {
     setAutoFillBackground(true);
 }
 
-void LocalPagePane::setSource(const QUrl& address) {
+void LocalPagePane::setSource(const QUrl& address, const QStringList& notes) {
     QString page;
     if (address.isLocalFile()) {
         QFile file(address.toLocalFile());
         if (file.open(QIODevice::ReadOnly))
             page = QString::fromUtf8(file.read(kMaxPageBytes));
+    }
+    if (!page.isEmpty() && !notes.isEmpty()) {
+        QString paragraphs;
+        for (const QString& note : notes)
+            paragraphs += QStringLiteral("<p class=\"note\">") + note.toHtmlEscaped() +
+                          QStringLiteral("</p>");
+        const QString mark = QStringLiteral("<!--notes-->");
+        if (page.contains(mark))
+            page.replace(mark, paragraphs);
+        else
+            page += paragraphs;
     }
     setText(page);
 }
