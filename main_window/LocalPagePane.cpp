@@ -32,11 +32,15 @@ void LocalPagePane::setSource(const QUrl& address, const QStringList& notes) {
         for (const QString& note : notes)
             paragraphs += QStringLiteral("<p class=\"note\">") + note.toHtmlEscaped() +
                           QStringLiteral("</p>");
-        const QString mark = QStringLiteral("<!--notes-->");
-        if (page.contains(mark))
-            page.replace(mark, paragraphs);
-        else
+        // The notes take the place of what the page marks as theirs.
+        const QString start = QStringLiteral("<!--notes-->");
+        const QString end = QStringLiteral("<!--/notes-->");
+        const qsizetype from = page.indexOf(start);
+        const qsizetype to = from < 0 ? -1 : page.indexOf(end, from);
+        if (from < 0)
             page += paragraphs;
+        else
+            page.replace(from, to < 0 ? start.size() : to + end.size() - from, paragraphs);
     }
     setText(page);
 }

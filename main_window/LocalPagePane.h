@@ -13,8 +13,8 @@ public:
     explicit LocalPagePane(QWidget* parent = nullptr);
 
     // Shows the page at a local file address, with `notes` (plain text, one
-    // paragraph each) where the page has its <!--notes--> mark, else at its
-    // end. Any other address, or a file that cannot be read, leaves the pane
-    // empty.
+    // paragraph each) in place of what the page marks as theirs (from
+    // <!--notes--> to <!--/notes-->), else at its end. Any other address, or
+    // a file that cannot be read, leaves the pane empty.
     void setSource(const QUrl& address, const QStringList& notes = {});
 };

@@ -203,7 +203,7 @@ QStringList frmMain::browserNotes() {
     if (!(s_.BrowseTime > 0))
         return {};
     if (!s_.BrowserApp && browserMissing_)
-        return {loadString(Str::HintNoBrowser), loadString(Str::RunInstallBrowser)};
+        return {loadString(Str::HintNoBrowser) + u' ' + loadString(Str::RunInstallBrowser)};
     const QString name = platform_.browsers->browserName();
     if (name.isEmpty())
         return {};

@@ -746,13 +746,14 @@ private slots:
         QTest::addColumn<QStringList>("said");
         const QString shows = QStringLiteral("Sites open in Firefox ESR.");
         const QString none = QStringLiteral("No web browser: sites are not shown.");
-        const QString install = QStringLiteral("Install firefox-esr or chromium to see them.");
-        const QString closed = QStringLiteral(
-            "The browser window was closed: sites come back at the next start of Tavrin.");
+        const QString install = QStringLiteral("Install firefox-esr or chromium.");
+        const QString closed =
+            QStringLiteral("Browser window closed: sites come back at the next start of Tavrin.");
         QTest::newRow("a browser") << true << 0 << false << "1" << QStringList{shows};
-        QTest::newRow("none installed") << false << 0 << false << "1" << QStringList{none, install};
+        QTest::newRow("none installed")
+            << false << 0 << false << "1" << QStringList{none + u' ' + install};
         QTest::newRow("found, cannot be started")
-            << true << 1000 << false << "1" << QStringList{none, install};
+            << true << 1000 << false << "1" << QStringList{none + u' ' + install};
         QTest::newRow("window closed") << true << 0 << true << "1" << QStringList{closed};
         QTest::newRow("browsing off") << false << 0 << false << "0" << QStringList{};
     }
@@ -785,10 +786,12 @@ private slots:
         };
         const auto notes = [&] {
             QStringList found;
-            for (const char* note : {"Sites open in", "No web browser", "Install ", "window was"})
-                for (const QString& line : page().split(u'\n'))
-                    if (line.contains(QLatin1String(note)))
-                        found << line;
+            for (const QString& line : page().split(u'\n'))
+                for (const char* note : {"Sites open in", "No web browser", "Install ", "closed"})
+                    if (line.contains(QLatin1String(note))) {
+                        found << line.trimmed();
+                        break;
+                    }
             return found;
         };
         w.ui().edBrowseTime->setText(browseTime);
@@ -801,10 +804,15 @@ private slots:
             system.last->end();
         }
         QCOMPARE(notes(), said);
-        QVERIFY2(pane->heightForWidth(pane->width()) <= pane->height(), qPrintable(page()));
+        QVERIFY2(pane->heightForWidth(pane->width()) <= pane->height(),
+                 qPrintable(QStringLiteral("the page needs %1 px, the pane has %2: %3")
+                                .arg(pane->heightForWidth(pane->width()))
+                                .arg(pane->height())
+                                .arg(page())));
         // The hint line keeps to its own words: the one sentence on no browser.
-        if (said.size() == 2)
-            QCOMPARE(w.ui().lblTop->text(), said.first());
+        const QString none = QStringLiteral("No web browser: sites are not shown.");
+        if (!said.isEmpty() && said.first().startsWith(none))
+            QCOMPARE(w.ui().lblTop->text(), none);
         else
             QVERIFY(!w.ui().lblTop->text().contains(QLatin1String("browser")));
 
