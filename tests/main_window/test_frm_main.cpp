@@ -804,6 +804,10 @@ private slots:
             system.last->end();
         }
         QCOMPARE(notes(), said);
+        const QByteArray shots = qgetenv("TAVRIN_TEST_SCREENSHOTS");
+        if (!shots.isEmpty())
+            w.ui().wbMain->grab().save(QFile::decodeName(shots) + u'/' +
+                                       QString::fromLatin1(QTest::currentDataTag()) + ".png");
         QVERIFY2(pane->heightForWidth(pane->width()) <= pane->height(),
                  qPrintable(QStringLiteral("the page needs %1 px, the pane has %2: %3")
                                 .arg(pane->heightForWidth(pane->width()))
