@@ -19,7 +19,8 @@ public:
     WindowHider(const BrowserDisplay& display, pid_t pid, QObject* parent = nullptr);
 
     // False where a hidden window could not be shown again.
-    bool canHide() const { return !display_.keepsShown; }
+    static bool canHideIn(const BrowserDisplay& display) { return !display.keepsShown; }
+    bool canHide() const { return canHideIn(display_); }
     // Whether the process's windows are seen and handled here; where they are
     // not (no X server to reach), hiding is left to the browser itself.
     bool seesWindows() const;

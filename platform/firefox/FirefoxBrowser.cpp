@@ -24,7 +24,7 @@ constexpr int kQuitGraceMs = 1500;
 FirefoxBrowser::FirefoxBrowser(Launch launch, QObject* parent)
     : QObject(parent), launch_(std::move(launch)) {
     // Where it cannot be hidden, the window is in view from its start.
-    shown_ = launch_.display.keepsShown;
+    shown_ = !canHide();
 }
 
 FirefoxBrowser::~FirefoxBrowser() {
@@ -52,7 +52,7 @@ std::optional<bool> FirefoxBrowser::visible() {
 }
 
 bool FirefoxBrowser::canHide() const {
-    return !launch_.display.keepsShown;
+    return WindowHider::canHideIn(launch_.display);
 }
 
 void FirefoxBrowser::whenEnded(std::function<void()> ended) {
