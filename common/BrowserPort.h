@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,9 @@ public:
     // False where a hidden window could not be shown again (a native window
     // on a Wayland desktop that cannot bring a minimized window back).
     virtual bool canHide() const { return true; }
+    // Has `ended` called once the browser has ended for good (the user closed
+    // its window); never where that cannot be told.
+    virtual void whenEnded(std::function<void()> ended) { (void)ended; }
 };
 
 // Creates the external browser on first use.
@@ -28,4 +32,7 @@ public:
     virtual std::unique_ptr<Browser> create() = 0;
     // Whether a browser is there to be created: a quick look, nothing started.
     virtual bool canCreate() { return true; }
+    // The name the user knows the browser by that create() makes (the last
+    // one it made, else the one it would try first); "" when unknown.
+    virtual QString browserName() { return QString(); }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QStringList>
 #include <QUrl>
 
 // The pane that shows the program's local pages. A page is read from its
@@ -11,7 +12,9 @@ class LocalPagePane : public QLabel {
 public:
     explicit LocalPagePane(QWidget* parent = nullptr);
 
-    // Shows the page at a local file address. Any other address, or a file
-    // that cannot be read, leaves the pane empty.
-    void setSource(const QUrl& address);
+    // Shows the page at a local file address, with `notes` (plain text, one
+    // paragraph each) in place of what the page marks as theirs (from
+    // <!--notes--> to <!--/notes-->), else at its end. Any other address, or
+    // a file that cannot be read, leaves the pane empty.
+    void setSource(const QUrl& address, const QStringList& notes = {});
 };

@@ -179,17 +179,43 @@ void frmMain::readScreenSize() {
     Settings::ReadScreenSize(s_, primaryScreenSize);
 }
 
-void frmMain::showPage(int pageId) {
+void frmMain::showPage(int pageId, const QStringList& notes) {
     shownPage_ =
         localPageAddress(localPagesFolder(QCoreApplication::applicationDirPath()), Str::Id(pageId));
-    ui_->wbMain->setSource(QUrl(shownPage_));
+    ui_->wbMain->setSource(QUrl(shownPage_), notes);
 }
 
 void frmMain::ShowStartPage() {
+    runPageShown_ = false;
     showPage(Str::StartPage);
 }
 void frmMain::ShowRunPage() {
-    showPage(Str::RunPage);
+    runPageShown_ = true;
+    showPage(Str::RunPage, browserNotes());
+}
+
+// The run page says which browser shows the sites, or that there is none and
+// what to install, or that its window was closed for the rest of the run:
+// words that stay while the hint line names what the pointer is over.
+QStringList frmMain::browserNotes() {
+    if (browserEnded_)
+        return {loadString(Str::RunBrowserClosed)};
+    if (!(s_.BrowseTime > 0))
+        return {};
+    if (!s_.BrowserApp && browserMissing_)
+        return {loadString(Str::HintNoBrowser) + u' ' + loadString(Str::RunInstallBrowser)};
+    const QString name = platform_.browsers->browserName();
+    if (name.isEmpty())
+        return {};
+    return {loadString(Str::RunBrowserShows).arg(name)};
+}
+
+void frmMain::watchBrowserEnd() {
+    s_.BrowserApp->whenEnded([this] {
+        browserEnded_ = true;
+        if (runPageShown_)
+            ShowRunPage();
+    });
 }
 
 CursorPort& frmMain::cursor() {
@@ -206,24 +232,32 @@ void frmMain::moverTick() {
 
 void frmMain::browseTick() {
     // Watches the browser's creation: one that was found but could not be
-    // made is said on the hint line once per run.
+    // made is said on the hint line once per run, and on the run page.
     class Watched final : public BrowserFactory {
     public:
-        Watched(BrowserFactory& inner, bool& failed) : inner_(inner), failed_(failed) {}
+        explicit Watched(BrowserFactory& inner) : inner_(inner) {}
         std::unique_ptr<Browser> create() override {
             std::unique_ptr<Browser> browser = inner_.create();
-            failed_ = !browser;
+            tried = true;
+            failed = !browser;
             return browser;
         }
+        bool tried = false;
+        bool failed = false;
 
     private:
         BrowserFactory& inner_;
-        bool& failed_;
     };
-    bool failed = false;
-    Watched watched(*platform_.browsers, failed);
+    Watched watched(*platform_.browsers);
     tmBrowse_Timer(s_, programRandom(), watched);
-    if (failed && !browserHintGiven_) {
+    if (!watched.tried)
+        return;
+    if (!watched.failed)
+        watchBrowserEnd();
+    browserMissing_ = watched.failed;
+    if (runPageShown_)
+        ShowRunPage();
+    if (watched.failed && !browserHintGiven_) {
         browserHintGiven_ = true;
         hints_->set(Str::HintNoBrowser);
         pointerHint(); // the weightier word, when there is one
@@ -234,6 +268,7 @@ void frmMain::browseTick() {
 // no browser is there to show them; the next Start looks again.
 void frmMain::browserHint() {
     browserHintGiven_ = false;
+    browserMissing_ = false;
     if (s_.BrowserApp || !(s_.BrowseTime > 0) || platform_.browsers->canCreate()) {
         // A word of an earlier run no longer holds; the line then names the
         // button just pressed, as the pointer over it would.
@@ -242,6 +277,7 @@ void frmMain::browserHint() {
         return;
     }
     browserHintGiven_ = true;
+    browserMissing_ = true;
     hints_->set(Str::HintNoBrowser);
 }
 
@@ -269,10 +305,10 @@ void frmMain::cbStart_Click() {
     tmBrowse_.start();
     ui_->cbStart->setText(loadString(Str::StopCaption));
     ui_->cbStart->setToolTip(loadString(Str::StopTip));
-    ShowRunPage();
     if (platform_.pointerDevice)
         platform_.pointerDevice->askAgain(); // after a "no", the desktop asks once more
     browserHint();
+    ShowRunPage();
     pointerHint(); // the weightier word, when there is one
 }
 

@@ -113,7 +113,10 @@ private:
     void buildToolbar();
     void connectFields();
     void watchForHints();
-    void showPage(int pageId);
+    void showPage(int pageId, const QStringList& notes = {});
+    // What the run page says of the browser that shows the sites.
+    QStringList browserNotes();
+    void watchBrowserEnd();
     void tbToolbar_ButtonClick(const QString& key);
     void openAboutBox();
     // Runs a field's rule on the text it shows and writes the outcome back.
@@ -148,5 +151,8 @@ private:
     QAction* actSites_ = nullptr;
     QString shownPage_;
     bool browserHintGiven_ = false; // this run has said it has no browser
+    bool browserMissing_ = false;   // none could be found or made at the last look
+    bool browserEnded_ = false;     // the user closed the browser's window
+    bool runPageShown_ = false;
     bool unloaded_ = false;
 };

@@ -1,5 +1,7 @@
 #include "store/StoreFile.h"
 
+#include "store/RegularFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -69,19 +71,6 @@ QByteArray folderOf(const QByteArray& path) {
     return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
 }
 
-// Opens for reading a path that resolve() found to be a regular file. It is
-// opened without blocking and checked again, in case something else took its
-// place meanwhile: a named pipe would hold the open until someone writes to
-// it.
-int openRegular(const QByteArray& path, struct stat& st) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 bool writeAll(int fd, const char* data, qint64 size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
@@ -132,7 +121,7 @@ Raw readRegular(const Target& target, QByteArray& bytes) {
     if (target.kind == Target::Missing)
         return Raw::Missing;
     struct stat st {};
-    const int fd = target.kind == Target::Regular ? openRegular(target.path, st) : -1;
+    const int fd = target.kind == Target::Regular ? openRegularFile(target.path, st) : -1;
     if (fd < 0)
         return Raw::Unreadable;
     const qint64 limit = StoreFile::kMaxSize + 1;

@@ -118,10 +118,7 @@ int main(int argc, char** argv) {
         std::printf("DISPLAY is not set; nothing measured.\n");
         return 0;
     }
-    const BrowserChoice firefox = chooseBrowser(
-        {QString(), qEnvironmentVariable("PATH").split(u':'), [](const QString& path) {
-             return QFileInfo(path).isExecutable() && browserKindOf(path) == BrowserKind::Firefox;
-         }});
+    const BrowserChoice firefox = firstInstalledBrowser(BrowserKind::Firefox);
     if (firefox.kind != BrowserKind::Firefox) {
         std::printf("No Firefox installed; nothing measured.\n");
         return 0;

@@ -1,7 +1,9 @@
 #include "platform/browser/BrowserChoice.h"
 
+#include "platform/browser/DesktopEntry.h"
+#include "store/RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <optional>
@@ -12,22 +14,11 @@ namespace {
 // costs time.
 const QString kDebianChromium = QStringLiteral("/usr/lib/chromium/chromium");
 
-// The usual names on the path, then the usual install folders, in the order
-// they are tried when the default browser is not one of ours.
-const char* const kChromiumNames[] = {
-    "chromium",       "chromium-browser",      "google-chrome-stable", "google-chrome",
-    "brave-browser",  "brave-browser-stable",  "vivaldi-stable",       "vivaldi",
-    "microsoft-edge", "microsoft-edge-stable",
-};
-const char* const kChromiumFolders[] = {
-    "/opt/google/chrome/google-chrome",
-    "/opt/brave.com/brave/brave-browser",
-    "/opt/vivaldi/vivaldi",
-    "/opt/microsoft/msedge/microsoft-edge",
-};
-const char* const kFirefoxNames[] = {"firefox", "firefox-esr"};
-const char* const kFirefoxFolders[] = {"/usr/lib/firefox-esr/firefox-esr",
-                                       "/usr/lib/firefox/firefox", "/opt/firefox/firefox"};
+// A mimeapps.list or a desktop entry is a few kilobytes; a larger file is
+// not one, and is not read.
+constexpr qint64 kMaxListBytes = 1 << 20;
+// Enough of a program's start to tell a snap's wrapper script.
+constexpr qint64 kScriptHeadBytes = 4096;
 
 // `name` found in `dirs`, or a path taken as it is; "" when it cannot run.
 QString resolve(const QString& name, const InstalledBrowsers& installed) {
@@ -47,52 +38,6 @@ QString skipDebianWrapper(const QString& program, const InstalledBrowsers& insta
         program.startsWith(QLatin1String("/usr/bin/")) && installed.canRun(kDebianChromium))
         return kDebianChromium;
     return program;
-}
-
-// The first of `names` on the path, else of `folders`.
-QString firstInstalled(const auto& names, const auto& folders, const InstalledBrowsers& installed) {
-    for (const char* name : names) {
-        const QString found = resolve(QString::fromLatin1(name), installed);
-        if (!found.isEmpty())
-            return found;
-    }
-    for (const char* folder : folders)
-        if (installed.canRun(QString::fromLatin1(folder)))
-            return QString::fromLatin1(folder);
-    return QString();
-}
-
-// Splits an Exec= value into words, undoing the quoting the desktop entry
-// format allows (double quotes, backslash escapes inside them).
-QStringList execWords(const QString& exec) {
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (quoted) {
-            if (c == u'\\' && i + 1 < exec.size())
-                word += exec.at(++i);
-            else if (c == u'"')
-                quoted = false;
-            else
-                word += c;
-        } else if (c == u'"') {
-            quoted = inWord = true;
-        } else if (c.isSpace()) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words << word;
-    return words;
 }
 
 // The value of `key` in group `group` of an ini-style text, or nothing.
@@ -116,6 +61,37 @@ std::optional<QString> iniValue(const QByteArray& text, const QByteArray& group,
 
 } // namespace
 
+const QList<KnownBrowser>& knownBrowsers() {
+    using K = BrowserKind;
+    static const QList<KnownBrowser> list{
+        {K::Chromium, QStringLiteral("Chromium"), kDebianChromium},
+        {K::Chromium, QStringLiteral("Chromium"), QStringLiteral("chromium")},
+        {K::Chromium, QStringLiteral("Chromium"), QStringLiteral("chromium-browser")},
+        {K::Chromium, QStringLiteral("Google Chrome"), QStringLiteral("google-chrome-stable")},
+        {K::Chromium, QStringLiteral("Google Chrome"), QStringLiteral("google-chrome")},
+        {K::Chromium, QStringLiteral("Brave"), QStringLiteral("brave-browser")},
+        {K::Chromium, QStringLiteral("Brave"), QStringLiteral("brave-browser-stable")},
+        {K::Chromium, QStringLiteral("Vivaldi"), QStringLiteral("vivaldi-stable")},
+        {K::Chromium, QStringLiteral("Vivaldi"), QStringLiteral("vivaldi")},
+        {K::Chromium, QStringLiteral("Microsoft Edge"), QStringLiteral("microsoft-edge")},
+        {K::Chromium, QStringLiteral("Microsoft Edge"), QStringLiteral("microsoft-edge-stable")},
+        {K::Chromium, QStringLiteral("Google Chrome"),
+         QStringLiteral("/opt/google/chrome/google-chrome")},
+        {K::Chromium, QStringLiteral("Brave"),
+         QStringLiteral("/opt/brave.com/brave/brave-browser")},
+        {K::Chromium, QStringLiteral("Vivaldi"), QStringLiteral("/opt/vivaldi/vivaldi")},
+        {K::Chromium, QStringLiteral("Microsoft Edge"),
+         QStringLiteral("/opt/microsoft/msedge/microsoft-edge")},
+        {K::Firefox, QStringLiteral("Firefox"), QStringLiteral("firefox")},
+        {K::Firefox, QStringLiteral("Firefox ESR"), QStringLiteral("firefox-esr")},
+        {K::Firefox, QStringLiteral("Firefox ESR"),
+         QStringLiteral("/usr/lib/firefox-esr/firefox-esr")},
+        {K::Firefox, QStringLiteral("Firefox"), QStringLiteral("/usr/lib/firefox/firefox")},
+        {K::Firefox, QStringLiteral("Firefox"), QStringLiteral("/opt/firefox/firefox")},
+    };
+    return list;
+}
+
 BrowserKind browserKindOf(const QString& program) {
     const QString name = QFileInfo(program).fileName();
     static const QRegularExpression chromium(QStringLiteral(
@@ -130,15 +106,20 @@ BrowserKind browserKindOf(const QString& program) {
     return BrowserKind::None;
 }
 
-QString execProgram(const QString& exec) {
-    const QStringList words = execWords(exec);
-    qsizetype i = 0;
-    if (i < words.size() && QFileInfo(words.at(i)).fileName() == QLatin1String("env")) {
-        ++i;
-        while (i < words.size() && (words.at(i).contains(u'=') || words.at(i).startsWith(u'-')))
-            ++i;
+QString browserTitle(const QString& program) {
+    const QString name = QFileInfo(program).fileName();
+    for (const KnownBrowser& known : knownBrowsers())
+        if (QFileInfo(known.program).fileName() == name)
+            return known.title;
+    switch (browserKindOf(program)) {
+    case BrowserKind::Chromium:
+        return QStringLiteral("a Chromium-family browser");
+    case BrowserKind::Firefox:
+        return QStringLiteral("Firefox");
+    case BrowserKind::None:
+        break;
     }
-    return i < words.size() ? words.at(i) : QString();
+    return QString();
 }
 
 QStringList defaultBrowserEntries(const QList<QByteArray>& mimeappsFiles) {
@@ -156,27 +137,26 @@ QStringList defaultBrowserEntries(const QList<QByteArray>& mimeappsFiles) {
     return entries;
 }
 
-QString desktopEntryExec(const QByteArray& desktopFile) {
-    return iniValue(desktopFile, "Desktop Entry", "Exec").value_or(QString());
+QList<BrowserChoice> browserCandidates(const InstalledBrowsers& installed) {
+    QList<BrowserChoice> candidates;
+    const auto add = [&](BrowserKind kind, const QString& name) {
+        if (kind == BrowserKind::None)
+            return;
+        const QString found = resolve(name, installed);
+        if (found.isEmpty())
+            return;
+        const BrowserChoice choice{kind, skipDebianWrapper(found, installed)};
+        if (!candidates.contains(choice))
+            candidates << choice;
+    };
+    add(browserKindOf(installed.defaultProgram), installed.defaultProgram);
+    for (const KnownBrowser& known : knownBrowsers())
+        add(known.kind, known.program);
+    return candidates;
 }
 
 BrowserChoice chooseBrowser(const InstalledBrowsers& installed) {
-    const QString byDefault = execProgram(installed.defaultExec);
-    const BrowserKind defaultKind = browserKindOf(byDefault);
-    if (defaultKind != BrowserKind::None) {
-        const QString program = resolve(byDefault, installed);
-        if (!program.isEmpty())
-            return {defaultKind, skipDebianWrapper(program, installed)};
-    }
-    if (installed.canRun(kDebianChromium))
-        return {BrowserKind::Chromium, kDebianChromium};
-    const QString chromium = firstInstalled(kChromiumNames, kChromiumFolders, installed);
-    if (!chromium.isEmpty())
-        return {BrowserKind::Chromium, skipDebianWrapper(chromium, installed)};
-    const QString firefox = firstInstalled(kFirefoxNames, kFirefoxFolders, installed);
-    if (!firefox.isEmpty())
-        return {BrowserKind::Firefox, firefox};
-    return {};
+    return browserCandidates(installed).value(0);
 }
 
 namespace {
@@ -196,11 +176,17 @@ QString xdgHome(const QProcessEnvironment& environment, const char* name, const 
            QString::fromLatin1(below);
 }
 
-QByteArray readSmallFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.read(1 << 20);
+// A list or an entry, whole; nothing for anything else at the path.
+std::optional<QByteArray> readSmallFile(const QString& path) {
+    const std::optional<RegularFileText> text = readRegularFile(path, kMaxListBytes);
+    if (!text || !text->whole)
+        return std::nullopt;
+    return text->bytes;
+}
+
+bool isExecutableFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
 }
 
 // A snap's browser lives in a sandbox that cannot reach our private profile
@@ -209,22 +195,59 @@ bool isSnap(const QString& path) {
     if (path.startsWith(QLatin1String("/snap/")) ||
         QFileInfo(path).canonicalFilePath().startsWith(QLatin1String("/snap/")))
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4096);
-    return head.startsWith("#!") && head.contains("/snap/");
+    const std::optional<RegularFileText> head = readRegularFile(path, kScriptHeadBytes);
+    return head && head->bytes.startsWith("#!") && head->bytes.contains("/snap/");
+}
+
+// Whether a desktop entry's TryExec names an installed program (a bare name
+// is looked for on the path).
+bool tryExecFound(const QString& tryExec, const QStringList& pathDirs) {
+    if (tryExec.isEmpty())
+        return true;
+    if (tryExec.contains(u'/'))
+        return isExecutableFile(tryExec);
+    for (const QString& dir : pathDirs)
+        if (isExecutableFile(QDir(dir).filePath(tryExec)))
+            return true;
+    return false;
+}
+
+// The entry with id `id` that counts, in the first of `folders` holding
+// one: nothing when there is none, or it is hidden, or its TryExec program
+// is not installed.
+std::optional<DesktopEntry> findDesktopEntry(const QString& id, const QStringList& folders,
+                                             const QStringList& pathDirs) {
+    // "vendor-name.desktop" may also live as vendor/name.desktop.
+    QStringList names{id};
+    if (id.contains(u'-'))
+        names << QString(id).replace(id.indexOf(u'-'), 1, u'/');
+    for (const QString& folder : folders)
+        for (const QString& name : names) {
+            const std::optional<QByteArray> file = readSmallFile(folder + u'/' + name);
+            if (!file)
+                continue;
+            // The first one found stands for the id, even when it does not
+            // count: a hidden entry of the user's hides the system's.
+            const std::optional<DesktopEntry> entry = parseDesktopEntry(*file);
+            if (!entry || entry->hidden || !tryExecFound(entry->tryExec, pathDirs))
+                return std::nullopt;
+            return entry;
+        }
+    return std::nullopt;
+}
+
+// The programs of the system: PATH, and the files themselves; no default.
+InstalledBrowsers programsOf(const QProcessEnvironment& environment) {
+    InstalledBrowsers installed;
+    installed.pathDirs = environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
+    installed.canRun = [](const QString& path) { return isExecutableFile(path) && !isSnap(path); };
+    return installed;
 }
 
 } // namespace
 
 InstalledBrowsers readInstalledBrowsers(const QProcessEnvironment& environment) {
-    InstalledBrowsers installed;
-    installed.pathDirs = environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
-    installed.canRun = [](const QString& path) {
-        const QFileInfo info(path);
-        return info.isFile() && info.isExecutable() && !isSnap(path);
-    };
+    InstalledBrowsers installed = programsOf(environment);
 
     // The mimeapps.list files in the order they take precedence, each
     // folder's desktop-specific ones first.
@@ -244,27 +267,28 @@ InstalledBrowsers readInstalledBrowsers(const QProcessEnvironment& environment) 
     QList<QByteArray> lists;
     for (const QString& folder : folders)
         for (const QString& name : desktops)
-            lists << readSmallFile(folder + u'/' + name);
+            lists << readSmallFile(folder + u'/' + name).value_or(QByteArray());
 
     QStringList applications{dataHome + QStringLiteral("/applications")};
     for (const QString& dir : dataDirs)
         applications << dir + QStringLiteral("/applications");
     for (const QString& id : defaultBrowserEntries(lists)) {
-        // "vendor-name.desktop" may also live as vendor/name.desktop.
-        QStringList names{id};
-        if (id.contains(u'-'))
-            names << QString(id).replace(id.indexOf(u'-'), 1, u'/');
-        for (const QString& folder : applications)
-            for (const QString& name : names)
-                if (QFileInfo::exists(folder + u'/' + name)) {
-                    installed.defaultExec = desktopEntryExec(readSmallFile(folder + u'/' + name));
-                    return installed;
-                }
+        if (const std::optional<DesktopEntry> entry =
+                findDesktopEntry(id, applications, installed.pathDirs)) {
+            installed.defaultProgram = execProgram(entry->exec);
+            return installed;
+        }
     }
     // Debian's own notion of the system's browser, when no desktop set one.
-    const QString debianDefault =
+    installed.defaultProgram =
         QFileInfo(QStringLiteral("/usr/bin/x-www-browser")).canonicalFilePath();
-    if (!debianDefault.isEmpty())
-        installed.defaultExec = debianDefault;
     return installed;
+}
+
+BrowserChoice firstInstalledBrowser(BrowserKind kind) {
+    for (const BrowserChoice& candidate :
+         browserCandidates(programsOf(QProcessEnvironment::systemEnvironment())))
+        if (candidate.kind == kind)
+            return candidate;
+    return {};
 }

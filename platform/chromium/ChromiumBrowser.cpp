@@ -2,10 +2,9 @@
 
 #include "platform/chromium/ChromiumReaper.h"
 #include "platform/chromium/DevToolsPipe.h"
+#include "platform/display/WindowHider.h"
 #include "platform/profile/ScratchProfile.h"
-#include "platform/sway/SwayWindows.h"
 #include "platform/x11/X11ClientWindows.h"
-#include "platform/x11/X11Windows.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -68,15 +67,18 @@ std::optional<bool> ChromiumBrowser::visible() {
     return shown_;
 }
 
-void ChromiumBrowser::keepShown() {
-    canHide_ = false;
-    shown_ = true;
+bool ChromiumBrowser::canHide() const {
+    return !windows_ || windows_->canHide();
+}
+
+void ChromiumBrowser::whenEnded(std::function<void()> ended) {
+    connect(this, &ChromiumBrowser::closed, this, std::move(ended));
 }
 
 bool ChromiumBrowser::setVisible(bool shown) {
     if (phase_ == Phase::Closed)
         return false;
-    if (!shown && !canHide_)
+    if (!shown && !canHide())
         return true; // it stays in view
     shown_ = shown;
     perform({shown ? Command::Show : Command::Hide, {}});
@@ -94,14 +96,12 @@ void ChromiumBrowser::keepScratchProfile(std::unique_ptr<ScratchProfile> profile
     scratchProfile_ = std::move(profile);
 }
 
-void ChromiumBrowser::placeBesideOursOnX11() {
-    if (phase_ != Phase::Closed && process_ && !x11Placement_)
-        x11Placement_ = new X11Windows(process_->pid(), this);
-}
-
-void ChromiumBrowser::hideAndShowThroughSway(const QString& socketPath) {
-    if (phase_ != Phase::Closed && process_ && !swayWindows_)
-        swayWindows_ = new SwayWindows(socketPath, process_->pid(), this);
+void ChromiumBrowser::hideAndShowIn(const BrowserDisplay& display) {
+    if (phase_ == Phase::Closed || !process_ || windows_)
+        return;
+    windows_ = new WindowHider(display, process_->pid(), this);
+    if (!windows_->canHide())
+        shown_ = true;
 }
 
 void ChromiumBrowser::endWhenWindowsGone() {
@@ -230,7 +230,7 @@ void ChromiumBrowser::onAttached(const QString& sessionId) {
         for (const Queued& item : waiting)
             perform(item);
         // A new browser counts as hidden until told otherwise.
-        if (!visibilitySet_ && canHide_)
+        if (!visibilitySet_ && canHide())
             perform({Command::Hide, {}});
         emit attached();
     };
@@ -273,8 +273,8 @@ void ChromiumBrowser::perform(const Queued& item) {
     }
     case Command::Show:
         visibilitySet_ = true;
-        if (swayWindows_) {
-            swayWindows_->setShown(true);
+        if (windows_ && windows_->seesWindows()) {
+            windows_->setShown(true);
             send(QStringLiteral("Target.activateTarget"),
                  {{QStringLiteral("targetId"), targetId_}});
         } else {
@@ -283,8 +283,8 @@ void ChromiumBrowser::perform(const Queued& item) {
         break;
     case Command::Hide:
         visibilitySet_ = true;
-        if (swayWindows_)
-            swayWindows_->setShown(false);
+        if (windows_ && windows_->seesWindows())
+            windows_->setShown(false);
         else
             applyWindowState(item, QStringLiteral("minimized"), false);
         break;
@@ -323,17 +323,10 @@ void ChromiumBrowser::applyWindowState(const Queued& item, const QString& state,
                  retryIfPageWentAway(reply, target != targetId_, item);
                  return;
              }
-             // Once restored, the window goes beside ours.
-             ReplyHandler placed;
-             if (activate && x11Placement_)
-                 placed = [this](const QJsonObject&) {
-                     if (x11Placement_)
-                         x11Placement_->placeBesideOurs();
-                 };
-             send(QStringLiteral("Browser.setWindowBounds"),
-                  {{QStringLiteral("windowId"), window},
-                   {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), state}}}},
-                  placed);
+             send(
+                 QStringLiteral("Browser.setWindowBounds"),
+                 {{QStringLiteral("windowId"), window},
+                  {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), state}}}});
              if (activate)
                  send(QStringLiteral("Target.activateTarget"),
                       {{QStringLiteral("targetId"), target}});
@@ -346,9 +339,9 @@ void ChromiumBrowser::markClosed() {
     phase_ = Phase::Closed;
     queue_.clear();
     pipe_->shutDown();
-    if (swayWindows_) {
-        swayWindows_->deleteLater();
-        swayWindows_ = nullptr;
+    if (windows_) {
+        windows_->deleteLater();
+        windows_ = nullptr;
     }
     if (x11Windows_) {
         x11Windows_->deleteLater();

@@ -15,17 +15,17 @@
 class DevToolsPipe;
 class QSocketNotifier;
 class ScratchProfile;
-class SwayWindows;
+class WindowHider;
 class X11ClientWindows;
-class X11Windows;
+struct BrowserDisplay;
 
 // The external browser: a Chromium-family browser driven over its DevTools
 // pipe. Every call returns at once; the browser's answers come through the
 // event loop. Commands given while the browser is still starting wait and go
 // out in order once its page is attached. After the browser has quit (its
-// window closed, the process killed) every call fails quietly. Hiding means
-// minimizing the window, showing means restoring and raising it; under sway,
-// which minimizes nothing, sway's IPC hides and shows it instead. The event
+// window closed, the process killed) every call fails quietly. The window
+// system hides and shows the window (see WindowHider); where no window system
+// can be reached, the browser is asked to minimize and restore it. The event
 // loop learns of the browser's end from its pipe and its process descriptor;
 // nothing is polled.
 class ChromiumBrowser : public QObject, public Browser {
@@ -41,25 +41,21 @@ public:
     std::optional<bool> visible() override;
     bool setVisible(bool shown) override;
     bool navigate(const QString& address) override;
-    bool canHide() const override { return canHide_; }
+    bool canHide() const override;
+    void whenEnded(std::function<void()> ended) override;
 
     // The browser's process id while it runs, else -1.
     pid_t processId() const;
     // A throw-away profile the browser runs on, removed after it has ended.
     void keepScratchProfile(std::unique_ptr<ScratchProfile> profile);
-    // Hides and shows the window through sway's IPC socket at `socketPath`
-    // rather than by asking the browser to minimize and restore it.
-    void hideAndShowThroughSway(const QString& socketPath);
-    // Never hides the window: the desktop could not bring it back. The
-    // window stays in view from its start.
-    void keepShown();
+    // Hides and shows the window the way `display` says (see WindowHider)
+    // rather than by asking the browser; where it could not be shown again,
+    // it stays in view from its start.
+    void hideAndShowIn(const BrowserDisplay& display);
     // Ends the browser once the window manager of the X server at $DISPLAY
     // manages no window of it any more, as if it had quit: a window destroyed
     // from outside leaves the browser running with no window at all.
     void endWhenWindowsGone();
-    // Places the shown window beside the program's own window through the X
-    // window manager, so that window stays in view and its Stop in reach.
-    void placeBesideOursOnX11();
     // Whether a page of the browser is attached and takes commands.
     bool isAttached() const { return phase_ == Phase::Attached; }
     // Asks the browser for its window's state ("normal", "minimized",
@@ -99,12 +95,10 @@ private:
     std::unique_ptr<ChromiumProcess> process_;       // null once handed to the reaper
     QSocketNotifier* processExit_ = nullptr;
     DevToolsPipe* pipe_ = nullptr;
-    SwayWindows* swayWindows_ = nullptr; // while hidden and shown by sway
+    WindowHider* windows_ = nullptr; // hides and shows the window, where it can
     X11ClientWindows* x11Windows_ = nullptr;
-    X11Windows* x11Placement_ = nullptr;   // places the shown window on X11
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
-    bool canHide_ = true;        // false: the window stays in view
     bool visibilitySet_ = false; // a show or hide has gone out
     QString targetId_;           // the page we drive
     QString sessionId_;          // our session on that page

@@ -37,13 +37,8 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
         return nullptr;
     auto browser = std::make_unique<ChromiumBrowser>(std::move(process));
     browser->keepScratchProfile(std::move(scratch));
-    if (display.route == BrowserDisplay::Route::Sway)
-        browser->hideAndShowThroughSway(display.swaySocket);
-    if (display.keepsShown)
-        browser->keepShown();
-    if (display.route == BrowserDisplay::Route::X11) {
-        browser->placeBesideOursOnX11();
+    browser->hideAndShowIn(display);
+    if (display.route == BrowserDisplay::Route::X11)
         browser->endWhenWindowsGone();
-    }
     return browser;
 }

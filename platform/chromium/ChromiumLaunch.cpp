@@ -1,6 +1,7 @@
 #include "platform/chromium/ChromiumLaunch.h"
 
 #include "AppInfo.h"
+#include "platform/browser/BrowserChoice.h"
 #include "platform/profile/ProfileFolders.h"
 
 #include <QDir>
@@ -13,16 +14,7 @@
 #include <unistd.h>
 
 QString findChromiumBinary() {
-    const QString debian = QStringLiteral("/usr/lib/chromium/chromium");
-    if (QFileInfo(debian).isExecutable())
-        return debian;
-    for (const char* name : {"chromium", "chromium-browser", "google-chrome",
-                             "google-chrome-stable", "brave-browser", "microsoft-edge"}) {
-        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!found.isEmpty())
-            return found;
-    }
-    return QString();
+    return firstInstalledBrowser(BrowserKind::Chromium).program;
 }
 
 QString defaultBrowserProfileDir() {

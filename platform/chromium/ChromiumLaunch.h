@@ -7,9 +7,9 @@
 
 // Where the external browser comes from and how it is started.
 
-// The browser to start: Debian's Chromium binary itself when present (its
-// wrapper script only costs time), else the first Chromium-family browser on
-// PATH; "" when there is none.
+// The browser to start: the first Chromium-family browser installed, in the
+// order of the known browsers (Debian's Chromium binary itself first: its
+// wrapper script only costs time); "" when there is none.
 QString findChromiumBinary();
 
 // Our private browser profile: $XDG_CACHE_HOME/Kelboro/Tavrin/browser-profile.

@@ -1,10 +1,9 @@
 #include "platform/firefox/FirefoxBrowser.h"
 
+#include "platform/display/WindowHider.h"
 #include "platform/firefox/FirefoxLaunch.h"
 #include "platform/firefox/FirefoxProcess.h"
 #include "platform/profile/ScratchProfile.h"
-#include "platform/sway/SwayWindows.h"
-#include "platform/x11/X11Windows.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -23,7 +22,10 @@ constexpr int kQuitGraceMs = 1500;
 } // namespace
 
 FirefoxBrowser::FirefoxBrowser(Launch launch, QObject* parent)
-    : QObject(parent), launch_(std::move(launch)) {}
+    : QObject(parent), launch_(std::move(launch)) {
+    // Where it cannot be hidden, the window is in view from its start.
+    shown_ = !canHide();
+}
 
 FirefoxBrowser::~FirefoxBrowser() {
     for (QProcess* handOver : std::as_const(handOvers_)) {
@@ -49,14 +51,22 @@ std::optional<bool> FirefoxBrowser::visible() {
     return shown_;
 }
 
+bool FirefoxBrowser::canHide() const {
+    return WindowHider::canHideIn(launch_.display);
+}
+
+void FirefoxBrowser::whenEnded(std::function<void()> ended) {
+    connect(this, &FirefoxBrowser::closed, this, std::move(ended));
+}
+
 bool FirefoxBrowser::setVisible(bool shown) {
     if (closed_)
         return false;
+    if (!shown && !canHide())
+        return true; // it stays in view
     shown_ = shown;
-    if (x11Windows_)
-        x11Windows_->setShown(shown);
-    if (swayWindows_)
-        swayWindows_->setShown(shown);
+    if (windows_)
+        windows_->setShown(shown);
     return true;
 }
 
@@ -86,26 +96,14 @@ bool FirefoxBrowser::startWith(const QString& address) {
                 markClosed();
         });
     }
-    const pid_t pid = process_->pid();
-    switch (launch_.display.route) {
-    case BrowserDisplay::Route::X11:
-        x11Windows_ = new X11Windows(pid, this);
-        connect(x11Windows_, &X11Windows::windowAppeared, this, &FirefoxBrowser::onWindowAppeared);
-        if (x11Windows_->isConnected())
-            break;
-        [[fallthrough]];
-    case BrowserDisplay::Route::Wayland:
+    windows_ = new WindowHider(launch_.display, process_->pid(), this);
+    connect(windows_, &WindowHider::windowAppeared, this, &FirefoxBrowser::onWindowAppeared);
+    if (!windows_->seesWindows()) {
         // Nothing tells us of its window: hand over once it has surely started.
         windowWait_ = new QTimer(this);
         windowWait_->setSingleShot(true);
         connect(windowWait_, &QTimer::timeout, this, &FirefoxBrowser::onWindowAppeared);
         windowWait_->start(kNoWindowWaitMs);
-        break;
-    case BrowserDisplay::Route::Sway:
-        swayWindows_ = new SwayWindows(launch_.display.swaySocket, pid, this);
-        connect(swayWindows_, &SwayWindows::windowAppeared, this,
-                &FirefoxBrowser::onWindowAppeared);
-        break;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,8 +15,7 @@ class QProcess;
 class QSocketNotifier;
 class QTimer;
 class ScratchProfile;
-class SwayWindows;
-class X11Windows;
+class WindowHider;
 
 // The external browser as Firefox on a private profile, driven the way
 // Firefox drives itself: the first address starts it, and each later one is
@@ -23,8 +23,9 @@ class X11Windows;
 // finds the running one over the session bus (the user's own Firefox runs on
 // another profile and is never reached) and quits. No port is opened and no
 // remote-control mode is switched on. The window system hides and shows the
-// window: minimized and restored through the window manager on an X server,
-// moved to sway's scratchpad and back under sway. Every call returns at once.
+// window (see WindowHider); where it could not show a hidden window again,
+// the window stays in view and each address goes to it. Every call returns
+// at once.
 // When the browser ends (the user closed its window) every call fails
 // quietly; the event loop learns of it from the process descriptor.
 class FirefoxBrowser : public QObject, public Browser {
@@ -43,6 +44,8 @@ public:
     std::optional<bool> visible() override;
     bool setVisible(bool shown) override;
     bool navigate(const QString& address) override;
+    bool canHide() const override;
+    void whenEnded(std::function<void()> ended) override;
 
     // The browser's process id while it runs, else -1.
     pid_t processId() const;
@@ -64,8 +67,7 @@ private:
     Launch launch_;
     std::unique_ptr<FirefoxProcess> process_;
     QSocketNotifier* processExit_ = nullptr;
-    X11Windows* x11Windows_ = nullptr;
-    SwayWindows* swayWindows_ = nullptr;
+    WindowHider* windows_ = nullptr;
     QTimer* windowWait_ = nullptr; // for sessions where no window can be seen
     bool windowSeen_ = false;
     bool closed_ = false;

@@ -12,8 +12,13 @@ namespace {
 // Firefox hands addresses to its running self over the session bus; without
 // one a second Firefox would not find the first and would stop at a
 // "Firefox is already running" message instead.
+// "disabled:" is what the start-up check leaves for a bus that does not
+// answer: no bus at all.
 bool haveSessionBus(const QProcessEnvironment& environment) {
-    if (!environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty())
+    const QString address = environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    if (address.startsWith(QLatin1String("disabled:")))
+        return false;
+    if (!address.isEmpty())
         return true;
     const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));

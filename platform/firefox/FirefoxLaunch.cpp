@@ -99,6 +99,11 @@ QByteArray firefoxPreferences() {
         "user_pref(\"browser.startup.homepage\", \"about:blank\");\n"
         "user_pref(\"browser.sessionstore.resume_from_crash\", false);\n"
         "user_pref(\"browser.sessionstore.resume_session_once\", false);\n"
+        // No "Open previous tabs?" bar above the page: Firefox offers the
+        // last session on a start that follows any end (a closed window,
+        // SIGTERM, SIGKILL) while this count lies between 0 and 2; it is
+        // written back on every start, so the count never gets there.
+        "user_pref(\"browser.startup.couldRestoreSession.count\", -1);\n"
         "user_pref(\"browser.tabs.warnOnClose\", false);\n"
         "user_pref(\"browser.warnOnQuit\", false);\n"
         "user_pref(\"browser.disableResetPrompt\", true);\n"

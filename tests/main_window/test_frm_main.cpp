@@ -3,6 +3,7 @@
 #include "FakeBrowser.h"
 #include "FakeMotionPorts.h"
 #include "StoredSettings.h"
+#include "main_window/LocalPagePane.h"
 #include "main_window/frmMain.h"
 #include "platform/qt/QtWindowFrame.h"
 #include "store/CWinReestr.h"
@@ -731,6 +732,103 @@ private slots:
         w.ui().edBrowseTime->setText(QStringLiteral("0"));
         w.cbStart_Click();
         QVERIFY(hint->text() != noBrowser);
+    }
+
+    // While it runs, the pane says which browser shows the sites, or that
+    // there is none and what to install, or that the user closed its window
+    // and the sites come back at the next start of the program; whichever it
+    // says fits the pane. The hint line is left to its own words.
+    void runPageSaysWhereTheSitesAre_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<int>("failures"); // creations that fail
+        QTest::addColumn<bool>("userCloses");
+        QTest::addColumn<QString>("browseTime");
+        QTest::addColumn<QStringList>("said");
+        const QString shows = QStringLiteral("Sites open in Firefox ESR.");
+        const QString none = QStringLiteral("No web browser: sites are not shown.");
+        const QString install = QStringLiteral("Install firefox-esr or chromium.");
+        const QString closed =
+            QStringLiteral("Browser window closed: sites come back at the next start of Tavrin.");
+        QTest::newRow("a browser") << true << 0 << false << "1" << QStringList{shows};
+        QTest::newRow("none installed")
+            << false << 0 << false << "1" << QStringList{none + u' ' + install};
+        QTest::newRow("found, cannot be started")
+            << true << 1000 << false << "1" << QStringList{none + u' ' + install};
+        QTest::newRow("window closed") << true << 0 << true << "1" << QStringList{closed};
+        QTest::newRow("browsing off") << false << 0 << false << "0" << QStringList{};
+    }
+    void runPageSaysWhereTheSitesAre() {
+        QFETCH(bool, installed);
+        QFETCH(int, failures);
+        QFETCH(bool, userCloses);
+        QFETCH(QString, browseTime);
+        QFETCH(QStringList, said);
+        class Browsers : public FakeBrowserFactory {
+        public:
+            using FakeBrowserFactory::FakeBrowserFactory;
+            bool canCreate() override { return installed; }
+            bool installed = true;
+        };
+        BrowserLog log;
+        auto browsers = std::make_unique<Browsers>(log);
+        Browsers& system = *browsers;
+        system.installed = installed;
+        system.failures = failures;
+        system.name = QStringLiteral("Firefox ESR");
+        frmMain::Platform p = fakes();
+        p.browsers = std::move(browsers);
+        frmMain w(std::move(p));
+        const LocalPagePane* pane = w.ui().wbMain;
+        const auto page = [&] {
+            QTextDocument document;
+            document.setHtml(pane->text());
+            return document.toPlainText();
+        };
+        const auto notes = [&] {
+            QStringList found;
+            for (const QString& line : page().split(u'\n'))
+                for (const char* note : {"Sites open in", "No web browser", "Install ", "closed"})
+                    if (line.contains(QLatin1String(note))) {
+                        found << line.trimmed();
+                        break;
+                    }
+            return found;
+        };
+        w.ui().edBrowseTime->setText(browseTime);
+        w.cbStart_Click();
+        QVERIFY(page().startsWith(QStringLiteral("Tavrin is running")));
+        if (failures > 0 || userCloses)
+            QTRY_VERIFY_WITH_TIMEOUT(!log.calls.filter(QStringLiteral("create")).isEmpty(), 5000);
+        if (userCloses) {
+            QVERIFY(system.last);
+            system.last->end();
+        }
+        QCOMPARE(notes(), said);
+        const QByteArray shots = qgetenv("TAVRIN_TEST_SCREENSHOTS");
+        if (!shots.isEmpty())
+            w.ui().wbMain->grab().save(QFile::decodeName(shots) + u'/' +
+                                       QString::fromLatin1(QTest::currentDataTag()) + ".png");
+        QVERIFY2(pane->heightForWidth(pane->width()) <= pane->height(),
+                 qPrintable(QStringLiteral("the page needs %1 px, the pane has %2: %3")
+                                .arg(pane->heightForWidth(pane->width()))
+                                .arg(pane->height())
+                                .arg(page())));
+        // The hint line keeps to its own words: the one sentence on no browser.
+        const QString none = QStringLiteral("No web browser: sites are not shown.");
+        if (!said.isEmpty() && said.first().startsWith(none))
+            QCOMPARE(w.ui().lblTop->text(), none);
+        else
+            QVERIFY(!w.ui().lblTop->text().contains(QLatin1String("browser")));
+
+        // Stopped, the start page says nothing of the browser; started again,
+        // the run page says the same (a closed window stays closed for the run).
+        w.cbStart_Click();
+        QVERIFY(notes().isEmpty());
+        w.cbStart_Click();
+        if (failures > 0)
+            QTRY_COMPARE_WITH_TIMEOUT(notes(), said, 5000);
+        QCOMPARE(notes(), said);
+        w.cbStart_Click();
     }
 
     void minimizeButton() {

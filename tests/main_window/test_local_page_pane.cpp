@@ -27,6 +27,34 @@ private slots:
         pane.setSource(QUrl(QStringLiteral("http://127.0.0.1/page.html")));
         QVERIFY(pane.text().isEmpty());
     }
+
+    // Notes take the place of what the page marks as theirs, or go at its
+    // end; they are shown as written, never read as markup.
+    void notesTakeTheirPlace_data() {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("marked") << QByteArray("<p>a</p><!--notes--><p>b</p><!--/notes--><p>c</p>")
+                                << "<p>a</p><p class=\"note\">x &lt;b&gt;</p><p>c</p>";
+        QTest::newRow("a mark alone") << QByteArray("<p>a</p><!--notes--><p>c</p>")
+                                      << "<p>a</p><p class=\"note\">x &lt;b&gt;</p><p>c</p>";
+        QTest::newRow("unmarked") << QByteArray("<p>a</p>")
+                                  << "<p>a</p><p class=\"note\">x &lt;b&gt;</p>";
+    }
+    void notesTakeTheirPlace() {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("page.html"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page);
+        file.close();
+        LocalPagePane pane;
+        pane.setSource(QUrl::fromLocalFile(file.fileName()), {QStringLiteral("x <b>")});
+        QCOMPARE(pane.text(), shown);
+        pane.setSource(QUrl::fromLocalFile(file.fileName()));
+        QCOMPARE(pane.text(), QString::fromUtf8(page));
+    }
 };
 
 QTEST_MAIN(TestLocalPagePane)

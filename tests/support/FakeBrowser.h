@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,14 @@ public:
         return !dead;
     }
     bool canHide() const override { return hides; }
+    void whenEnded(std::function<void()> ended) override { ended_ = std::move(ended); }
+
+    // The user closes the window: every later call fails, and the end is told.
+    void end() {
+        dead = true;
+        if (ended_)
+            ended_();
+    }
 
     bool shown = false;
     bool dead = false;
@@ -43,6 +52,7 @@ public:
 
 private:
     BrowserLog& log_;
+    std::function<void()> ended_;
 };
 
 // Hands out FakeBrowsers, or nothing while `failures` is above 0.
@@ -61,8 +71,10 @@ public:
         last = browser.get();
         return browser;
     }
+    QString browserName() override { return name; }
 
     int failures = 0;
+    QString name;      // what browserName() says
     bool hides = true; // handed to every browser made
     FakeBrowser* last = nullptr;
 

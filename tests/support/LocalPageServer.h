@@ -25,6 +25,8 @@ public:
     quint16 port() const { return server_.serverPort(); }
     // The paths asked for so far, in order (the favicon left out).
     QStringList paths;
+    // The style of every page's body, e.g. a colour that fills the page.
+    QByteArray bodyStyle;
 
 private:
     void answer(QTcpSocket* socket) {
@@ -35,8 +37,9 @@ private:
         const QString path = request.size() >= 2 ? QString::fromLatin1(request.at(1)) : QString();
         if (path != QLatin1String("/favicon.ico"))
             paths << path;
-        const QByteArray body = "<html><head><title>Test page</title></head><body>" +
-                                path.toHtmlEscaped().toUtf8() + "</body></html>";
+        const QByteArray body = "<html><head><title>Test page</title></head><body style=\"" +
+                                bodyStyle + "\">" + path.toHtmlEscaped().toUtf8() +
+                                "</body></html>";
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n"
                       "Connection: close\r\n"
                       "Content-Length: " +

@@ -18,6 +18,7 @@
 #include "BrowserProcesses.h"
 #include "LocalPageServer.h"
 #include "browsing/SiteRotation.h"
+#include "platform/browser/BrowserChoice.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
 #include "platform/display/BrowserDisplay.h"
@@ -58,10 +59,10 @@ bool firefox() {
 // The browser under test on `profile`.
 std::unique_ptr<BrowserFactory> browsers(const QString& profile) {
     if (firefox())
-        return std::make_unique<FirefoxBrowserFactory>(
-            FirefoxBrowserFactory::Options{QStringLiteral("firefox-esr"), profile, std::nullopt});
-    return std::make_unique<ChromiumBrowserFactory>(
-        ChromiumBrowserFactory::Options{QString(), profile, {}});
+        return std::make_unique<FirefoxBrowserFactory>(FirefoxBrowserFactory::Options{
+            firstInstalledBrowser(BrowserKind::Firefox).program, profile, std::nullopt});
+    return std::make_unique<ChromiumBrowserFactory>(ChromiumBrowserFactory::Options{
+        firstInstalledBrowser(BrowserKind::Chromium).program, profile, {}});
 }
 
 pid_t processOf(Browser* browser) {
@@ -223,10 +224,10 @@ private slots:
                      session() == "weston",
                  "run through scripts/test.sh, which starts the Wayland sessions");
         QVERIFY2(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"), "no Wayland session");
-        if (firefox())
-            QVERIFY2(!QStandardPaths::findExecutable("firefox-esr").isEmpty(), "no Firefox");
-        else
-            QVERIFY2(!findChromiumBinary().isEmpty(), "no Chromium-family browser installed");
+        QVERIFY2(
+            firstInstalledBrowser(firefox() ? BrowserKind::Firefox : BrowserKind::Chromium).kind !=
+                BrowserKind::None,
+            "the browser named is not installed");
         QVERIFY(server_.isListening());
         if (session() == "weston")
             return;
@@ -394,22 +395,28 @@ private slots:
     }
 
     // weston: a native window could not come back once minimized, so it is
-    // never hidden. Each call opens the next site in the same window, which
-    // the browser reports in its normal state throughout, never minimized.
-    // (Headless weston has no keyboard, so no window there is ever active:
-    // the state is read from the browser's side.)
+    // never hidden, by either browser. Each call opens the next site in the
+    // same window, which counts as shown throughout; Chromium reports it in
+    // its normal state, never minimized. (Headless weston has no keyboard,
+    // so no window there is ever active: the state is read from the
+    // browser's side.)
     void westonKeepsTheWindowShown() {
         if (session() != "weston")
             QSKIP("a session without XWayland");
-        ChromiumBrowserFactory factory({QString(), profile_, {}});
-        NavigateNext(state_, factory, server_.url("/one.html"));
-        auto* browser = dynamic_cast<ChromiumBrowser*>(state_.BrowserApp.get());
+        const std::unique_ptr<BrowserFactory> browsers_ = browsers(profile_);
+        NavigateNext(state_, *browsers_, server_.url("/one.html"));
+        Browser* browser = state_.BrowserApp.get();
         QVERIFY(browser);
-        QTRY_COMPARE_WITH_TIMEOUT(server_.paths, QStringList{"/one.html"}, kStartTimeoutMs);
+        QVERIFY(!browser->canHide());
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(), QStringList{"/one.html"}, kStartTimeoutMs);
+        auto* chromium = dynamic_cast<ChromiumBrowser*>(browser);
+        QCOMPARE(chromium == nullptr, firefox());
         const auto windowState = [&] {
+            if (!chromium)
+                return QStringLiteral("normal"); // Firefox tells nothing of it
             QString state;
             bool answered = false;
-            browser->requestWindowState([&](const QString& s) {
+            chromium->requestWindowState([&](const QString& s) {
                 state = s;
                 answered = true;
             });
@@ -418,9 +425,10 @@ private slots:
         QCOMPARE(windowState(), QStringLiteral("normal"));
         QStringList opened{"/one.html"};
         for (const char* site : {"/two.html", "/three.html", "/four.html"}) {
-            NavigateNext(state_, factory, server_.url(QLatin1String(site)));
+            NavigateNext(state_, *browsers_, server_.url(QLatin1String(site)));
             opened << QLatin1String(site);
-            QTRY_COMPARE_WITH_TIMEOUT(server_.paths, opened, kStepTimeoutMs);
+            // Firefox takes its first later site once it has surely started.
+            QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(), opened, kStartTimeoutMs);
             QCOMPARE(browser->visible(), std::optional<bool>(true));
             QCOMPARE(windowState(), QStringLiteral("normal"));
         }
@@ -428,6 +436,14 @@ private slots:
     }
 
 private:
+    // The pages asked for, in order; Firefox may ask twice for the page it
+    // started with.
+    QStringList pagesInOrder() const {
+        QStringList pages = server_.paths;
+        pages.removeDuplicates();
+        return pages;
+    }
+
     LocalPageServer server_;
     MainWindowState state_;
     std::unique_ptr<QTemporaryDir> home_;

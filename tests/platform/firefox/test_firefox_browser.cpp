@@ -80,11 +80,7 @@ private slots:
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X server with a window manager on DISPLAY");
-        const BrowserChoice firefox = chooseBrowser(
-            {QString(), qEnvironmentVariable("PATH").split(u':'), [](const QString& path) {
-                 return QFileInfo(path).isExecutable() &&
-                        browserKindOf(path) == BrowserKind::Firefox;
-             }});
+        const BrowserChoice firefox = firstInstalledBrowser(BrowserKind::Firefox);
         QVERIFY2(firefox.kind == BrowserKind::Firefox, "no Firefox installed");
         program_ = firefox.program;
         QVERIFY(server_.isListening());
