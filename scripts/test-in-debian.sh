@@ -61,9 +61,11 @@ printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost\n' >"$root/etc/hosts"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 # This checkout, as it stands, without its build trees; the root keeps its
-# own build tree and compiler cache between runs.
+# own build tree and compiler cache between runs. Files are compared by
+# content and a changed one gets the time of the copy, not of its source, so
+# the root's build tree always sees it as newer than what it built before.
 mkdir -p "$root/src"
-rsync -a --delete --exclude='/build*/' --exclude='/.git/' "$checkout/" "$root/src/tavrin/"
+rsync -rlp --checksum --delete --exclude='/build*/' --exclude='/.git/' "$checkout/" "$root/src/tavrin/"
 
 inner='
 set -euo pipefail
