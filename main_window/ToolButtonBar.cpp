@@ -11,11 +11,16 @@ ToolButtonBar::ToolButtonBar(QWidget* parent) : QWidget(parent) {
     row->addStretch();
 }
 
-QAction* ToolButtonBar::addAction(const QIcon& icon, const QString& toolTip) {
+QAction* ToolButtonBar::addAction(const QIcon& icon, const QString& toolTip,
+                                  const QKeySequence& shortcut) {
     // The tool tip is the action's text too: the button shows only its
     // picture, and a screen reader names the button by the text.
     auto* action = new QAction(icon, toolTip, this);
-    action->setToolTip(toolTip);
+    action->setShortcut(shortcut);
+    action->setToolTip(
+        shortcut.isEmpty()
+            ? toolTip
+            : QStringLiteral("%1 (%2)").arg(toolTip, shortcut.toString(QKeySequence::NativeText)));
     QWidget::addAction(action);
 
     auto* button = new QToolButton(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QSize>
 #include <QWidget>
 
@@ -14,8 +15,11 @@ class ToolButtonBar : public QWidget {
 public:
     explicit ToolButtonBar(QWidget* parent = nullptr);
 
-    // Adds a button for a new action owned by the bar.
-    QAction* addAction(const QIcon& icon, const QString& toolTip);
+    // Adds a button for a new action owned by the bar. The buttons stay out
+    // of the tab order, so `shortcut` is the keyboard's way to a button; its
+    // tool tip names the key.
+    QAction* addAction(const QIcon& icon, const QString& toolTip,
+                       const QKeySequence& shortcut = {});
     // The button that shows `action`; null for an action not on the bar.
     QWidget* widgetForAction(QAction* action) const;
     void setIconSize(const QSize& size);

@@ -36,16 +36,21 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 using TickChange = CoalescingTickTimer::Change;
 constexpr int kSecondMs = 1000;
 
-// Lets a label run right up to `maxWidth` and, if its text is wider still
-// with the user's font, shrinks its face a little so nothing is cut off.
+// Lets a label run right up to `maxWidth` and, if its text (after the indent
+// that keeps it off the window's edge) is wider still with the user's font,
+// shrinks its face a little so nothing is cut off.
 void fitLabelLeftOf(QLabel* label, int maxWidth) {
     QFont f = label->font();
-    const auto textWidth = [&] { return QFontMetrics(f).horizontalAdvance(label->text()); };
+    const int indent = std::max(label->indent(), 0);
+    const auto textWidth = [&] {
+        return indent + QFontMetrics(f).horizontalAdvance(label->text());
+    };
     while (textWidth() > maxWidth && f.pointSizeF() > 6.5)
         f.setPointSizeF(f.pointSizeF() - 0.5);
     label->setFont(f);
@@ -432,9 +437,13 @@ void frmMain::stepField(const Field& field, bool up) {
 void frmMain::buildToolbar() {
     ToolButtonBar* bar = ui_->tbToolbar;
     bar->setIconSize(QSize(16, 16));
-    actTimer_ = bar->addAction(programPicture(QStringLiteral("timer")), tr("Start timer"));
+    // The buttons keep out of the tab order; Alt and the first letter of
+    // their keys reach them from anywhere in the window.
+    actTimer_ = bar->addAction(programPicture(QStringLiteral("timer")), tr("Start timer"),
+                               QKeySequence(Qt::ALT | Qt::Key_T));
     actTimer_->setObjectName(QStringLiteral("Timer"));
-    actSites_ = bar->addAction(programPicture(QStringLiteral("sites")), tr("Edit sites"));
+    actSites_ = bar->addAction(programPicture(QStringLiteral("sites")), tr("Edit sites"),
+                               QKeySequence(Qt::ALT | Qt::Key_S));
     actSites_->setObjectName(QStringLiteral("Sites"));
     // A screen reader describes each button as the hint line does.
     bar->widgetForAction(actTimer_)->setAccessibleDescription(loadString(Str::HintTimer));

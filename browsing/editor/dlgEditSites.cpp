@@ -6,8 +6,10 @@
 #include "common/widgets/Pictures.h"
 #include "ui_dlgEditSites.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +26,7 @@ dlgEditSites::dlgEditSites(QWidget* parent)
       ui(std::make_unique<Ui::dlgEditSites>()), askSite_(NewSiteBox::ask) {
     ui->setupUi(this);
     setFixedSize(size());
+    fitListToWholeRows();
 
     // The toolbar buttons are told apart by their keys.
     ui->actNew->setIcon(programPicture(QStringLiteral("new")));
@@ -40,6 +43,7 @@ dlgEditSites::dlgEditSites(QWidget* parent)
     // carries the key); F2 or a double-click edits a site.
     connect(ui->actEdit, &QAction::triggered, this, &dlgEditSites::editSelectedSite);
     connect(ui->lvSites, &QTreeWidget::itemDoubleClicked, this, &dlgEditSites::editSite);
+    ui->lvSites->installEventFilter(this);
     connect(ui->btnOk, &QPushButton::clicked, this, &dlgEditSites::btnOk_Click);
     connect(ui->btnCancel, &QPushButton::clicked, this, &dlgEditSites::btnCancel_Click);
 }
@@ -97,6 +101,34 @@ void dlgEditSites::Form_Load() {
     ui->btnOk->setFocus();
 }
 
+// The layout was drawn for one font. In the font in use the list shows whole
+// rows only, as many as fit above the buttons; the rule stands right under
+// it, and the buttons take the height left down to the window's margin.
+void dlgEditSites::fitListToWholeRows() {
+    constexpr int kGapAboveRule = 1;
+    constexpr int kRuleHeight = 2;
+    constexpr int kGapAboveButtons = 3;
+    QTreeWidget* list = ui->lvSites;
+    list->ensurePolished();
+    const auto* probe = new QTreeWidgetItem(list, QStringList{list->headerItem()->text(0)});
+    const int row = std::max(list->sizeHintForRow(0), 1);
+    delete probe;
+
+    const int buttonsBottom = ui->btnOk->geometry().bottom() + 1;
+    const int room = buttonsBottom - ui->btnOk->height() - kGapAboveButtons - kRuleHeight -
+                     kGapAboveRule - list->y();
+    const int around = 2 * list->frameWidth() + list->header()->sizeHint().height();
+    const int rows = std::max((room - around) / row, 1);
+    list->resize(list->width(), around + rows * row);
+
+    const int ruleTop = list->geometry().bottom() + 1 + kGapAboveRule;
+    ui->Line1->move(ui->Line1->x(), ruleTop);
+    ui->Line2->move(ui->Line2->x(), ruleTop + 1);
+    const int buttonsTop = ruleTop + kRuleHeight + kGapAboveButtons;
+    for (QPushButton* button : {ui->btnOk, ui->btnCancel})
+        button->setGeometry(button->x(), buttonsTop, button->width(), buttonsBottom - buttonsTop);
+}
+
 void dlgEditSites::loadIfUnloaded() {
     if (loaded_)
         return;
@@ -110,6 +142,24 @@ void dlgEditSites::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         centreOverOwner(this);
+}
+
+bool dlgEditSites::eventFilter(QObject* watched, QEvent* event) {
+    // A click selects the row it lands on; the keyboard has no such row.
+    if (watched == ui->lvSites && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+        selectRowOnEntry();
+    return QDialog::eventFilter(watched, event);
+}
+
+// Focus coming into the list selects a row, the current one or else the
+// first, so that Delete and F2 act at once.
+void dlgEditSites::selectRowOnEntry() {
+    QTreeWidget* list = ui->lvSites;
+    if (!list->selectedItems().isEmpty() || list->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* row = list->currentItem() ? list->currentItem() : list->topLevelItem(0);
+    selectRow(list->indexOfTopLevelItem(row) + 1);
 }
 
 void dlgEditSites::done(int result) {

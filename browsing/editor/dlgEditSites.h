@@ -56,6 +56,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void tbToolbar_ButtonClick(QAction* button);
@@ -64,12 +65,14 @@ private slots:
 
 private:
     void Form_Load();
+    void fitListToWholeRows();
     void loadIfUnloaded();
     void addNewSite();
     void deleteSelectedSite();
     void editSite(QTreeWidgetItem* row);
     void editSelectedSite();
     void selectRow(int position);
+    void selectRowOnEntry();
 
     std::unique_ptr<Ui::dlgEditSites> ui;
     QStringList EditedSites;

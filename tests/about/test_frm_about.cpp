@@ -58,8 +58,30 @@ private slots:
         QCOMPARE(about.size(), QSize(382, 179)); // 5730 x 2685 twips
         QCOMPARE(about.minimumSize(), about.maximumSize());
         QCOMPARE(button(about, "cmdOK")->geometry(), QRect(72, 151, 84, 23));
-        QCOMPARE(button(about, "cmdSysInfo")->geometry(), QRect(224, 152, 83, 23));
+        // Wider than its 1245 twips, for its caption to clear the edges.
+        QCOMPARE(button(about, "cmdSysInfo")->geometry(), QRect(224, 152, 97, 23));
         QVERIFY(button(about, "cmdOK")->isDefault());
+    }
+
+    // Each button is as wide as its caption with the style's margins on
+    // both sides: no caption touches its button's edges.
+    void captionsClearTheirButtonsEdges_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("OK") << "cmdOK";
+        QTest::newRow("System Info...") << "cmdSysInfo";
+    }
+    void captionsClearTheirButtonsEdges() {
+        QFETCH(QString, name);
+        frmAbout about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QPushButton* b = button(about, qPrintable(name));
+        QVERIFY2(b->width() >= b->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 px wide, the caption needs %2")
+                                .arg(b->width())
+                                .arg(b->sizeHint().width())));
+        QVERIFY(b->geometry().right() < about.width());
+        about.close();
     }
 
     void focusStartsOnOk() {

@@ -3,6 +3,7 @@
 #include "FakeBrowser.h"
 #include "FakeMotionPorts.h"
 #include "StoredSettings.h"
+#include "TextFits.h"
 #include "main_window/LocalPagePane.h"
 #include "main_window/frmMain.h"
 #include "platform/qt/QtWindowFrame.h"
@@ -12,6 +13,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTextDocument>
@@ -680,6 +682,111 @@ private slots:
         target->setFocus();
         QTest::keyClicks(target, key);
         QCOMPARE(count, opened);
+    }
+
+    // The toolbar's buttons stay out of the tab order; Alt and a letter
+    // press them from wherever the focus is, as their tool tips say, and a
+    // disabled button's key does nothing.
+    void toolbarButtonsByKey_data() {
+        QTest::addColumn<QString>("button"); // the toolbar key
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<int>("key"); // pressed with Alt
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("opened"); // the dialog's name, "" for none
+        QTest::newRow("schedule, from Start")
+            << "Timer"
+            << "Start timer (Alt+T)" << int(Qt::Key_T) << "cbStart" << false << "dlgTimer";
+        QTest::newRow("schedule, from a field")
+            << "Timer"
+            << "Start timer (Alt+T)" << int(Qt::Key_T) << "edSpeed" << false << "dlgTimer";
+        QTest::newRow("schedule while running: disabled")
+            << "Timer"
+            << "Start timer (Alt+T)" << int(Qt::Key_T) << "cbStart" << true << "";
+        QTest::newRow("sites, from Start")
+            << "Sites"
+            << "Edit sites (Alt+S)" << int(Qt::Key_S) << "cbStart" << false << "dlgEditSites";
+        QTest::newRow("sites, from the slider")
+            << "Sites"
+            << "Edit sites (Alt+S)" << int(Qt::Key_S) << "slRandomize" << false << "dlgEditSites";
+        QTest::newRow("sites while running")
+            << "Sites"
+            << "Edit sites (Alt+S)" << int(Qt::Key_S) << "edDelay" << true << "dlgEditSites";
+    }
+    void toolbarButtonsByKey() {
+        QFETCH(QString, button);
+        QFETCH(QString, tip);
+        QFETCH(int, key);
+        QFETCH(QString, focus);
+        QFETCH(bool, running);
+        QFETCH(QString, opened);
+        frmMain w(fakes());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        if (running)
+            w.cbStart_Click();
+        QWidget* target = w.findChild<QWidget*>(focus);
+        target->setFocus();
+
+        QString shown = "<not looked at>";
+        QTimer::singleShot(0, &w, [&shown] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            shown = dialog ? dialog->objectName() : QString();
+            if (auto* modal = qobject_cast<QDialog*>(dialog))
+                modal->reject();
+        });
+        QTest::keyClick(target, Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(shown, opened);
+        QCOMPARE(w.moverTimer().isActive(), running); // the dialog started nothing
+        QAction* action = button == "Timer" ? w.timerButton() : w.sitesButton();
+        QCOMPARE(w.ui().tbToolbar->widgetForAction(action)->toolTip(), tip);
+    }
+
+    // Tab goes round the window's controls in their given order, past the
+    // toolbar, which has keys of its own.
+    void tabOrder() {
+        frmMain w(fakes());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ui().cbStart));
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        for (int press = 0; press < 6; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, (QStringList{"cbStart", "edDelay", "cbMinimize", "edSpeed",
+                                       "edBrowseTime", "slRandomize", "cbStart"}));
+    }
+
+    // Each field's label stands in from the window's left edge, its text
+    // beginning where the text of its field does, and shows its whole text.
+    void fieldLabelsStandInFromTheEdge_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("time delay") << "lblDelayTime"
+                                    << "edDelay";
+        QTest::newRow("mouse speed") << "lblSpeed"
+                                     << "edSpeed";
+        QTest::newRow("browse time") << "lblPageTime"
+                                     << "edBrowseTime";
+    }
+    void fieldLabelsStandInFromTheEdge() {
+        QFETCH(QString, label);
+        QFETCH(QString, field);
+        frmMain w(fakes());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* text = w.findChild<QLabel*>(label);
+        auto* edit = w.findChild<QLineEdit*>(field);
+        QVERIFY(text && edit);
+        const int ink = TextFits::firstInkColumn(*text, &w);
+        const int fieldText = TextFits::textStart(*edit, &w);
+        QVERIFY2(ink >= fieldText && fieldText > 0,
+                 qPrintable(QStringLiteral("the label's text begins at x = %1, the field's at %2")
+                                .arg(ink)
+                                .arg(fieldText)));
+        QVERIFY(text->width() >= text->sizeHint().width());
+        QVERIFY(text->geometry().right() < w.ui().wbMain->x());
     }
 
     void withoutAnXServerStartSaysSo() {

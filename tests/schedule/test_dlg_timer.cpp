@@ -1,3 +1,4 @@
+#include "TextFits.h"
 #include "common/widgets/UpDownArrows.h"
 #include "schedule/SetUpTimer.h"
 #include "schedule/dlgTimer.h"
@@ -109,6 +110,38 @@ private slots:
         QCOMPARE(dlg->findChild<UpDownArrows*>("udPeriod")->toolTip(),
                  QString("Pause period(min.)"));
         QCOMPARE(dlg->findChild<UpDownArrows*>("udWork")->toolTip(), QString("Work period (min.)"));
+    }
+
+    // A five-digit number of minutes (ten weeks) shows whole in each field,
+    // and the arrows and the "minutes." label keep clear of the field.
+    void fiveDigitsShowWhole_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("arrows");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("pause time") << "edPeriod"
+                                    << "udPeriod"
+                                    << "lblPeriodMinutes";
+        QTest::newRow("work time") << "edWork"
+                                   << "udWork"
+                                   << "lblWorkMinutes";
+    }
+    void fiveDigitsShowWhole() {
+        QFETCH(QString, field);
+        QFETCH(QString, arrows);
+        QFETCH(QString, unit);
+        dlg->setPeriod(88888);
+        dlg->setWork(99999);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg));
+        QLineEdit* box = edit(qPrintable(field));
+        QVERIFY(box->text().size() == 5);
+        QVERIFY2(TextFits::showsWholeText(*box),
+                 qPrintable(QStringLiteral("%1 cut off in a field %2 px wide")
+                                .arg(box->text())
+                                .arg(box->width())));
+        const QRect arrowsAt = dlg->findChild<UpDownArrows*>(arrows)->geometry();
+        QVERIFY(arrowsAt.left() >= box->geometry().right());
+        QVERIFY(dlg->findChild<QLabel*>(unit)->x() > arrowsAt.right());
     }
 
     // Properties written before the window is shown fill the fields.

@@ -106,7 +106,7 @@ private slots:
         QTreeWidget* list = listView(dlg);
         QCOMPARE(list->columnCount(), 1);
         QCOMPARE(list->headerItem()->text(0), QStringLiteral("Sites"));
-        QCOMPARE(list->geometry(), QRect(0, 24, 329, 161));
+        QCOMPARE(list->pos(), QPoint(0, 24));
 
         auto* toolbar = dlg.findChild<QToolBar*>("tbToolbar");
         QCOMPARE(toolbar->geometry(), QRect(0, 0, 328, 24));
@@ -139,6 +139,41 @@ private slots:
         QCOMPARE(list->header()->sectionSize(0), list->viewport()->width());
         QVERIFY(!list->horizontalScrollBar()->isVisible());
         QCOMPARE(dlg.focusWidget(), ok);
+        dlg.reject();
+    }
+
+    // The list shows whole rows only, runs down to the rule above the
+    // buttons with no empty strip between, and lies inside the window.
+    void wholeRowsDownToTheRule() {
+        dlgEditSites dlg;
+        dlg.setSites(builtIn());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTreeWidget* list = listView(dlg);
+        const int row = list->visualItemRect(list->topLevelItem(0)).height();
+        QVERIFY(row > 0);
+        const int shown = list->viewport()->height();
+        QVERIFY2(shown % row == 0,
+                 qPrintable(QStringLiteral("%1 px of rows %2 px high: the last row is cut off")
+                                .arg(shown)
+                                .arg(row)));
+        QVERIFY(list->geometry().right() < dlg.width());
+
+        const QRect rule1 = dlg.findChild<QFrame*>("Line1")->geometry();
+        const QRect rule2 = dlg.findChild<QFrame*>("Line2")->geometry();
+        auto* ok = dlg.findChild<QPushButton*>("btnOk");
+        auto* cancel = dlg.findChild<QPushButton*>("btnCancel");
+        const int listEnd = list->geometry().bottom() + 1;
+        QVERIFY2(
+            ok->y() - listEnd <= 6,
+            qPrintable(
+                QStringLiteral("%1 px between the list and the buttons").arg(ok->y() - listEnd)));
+        QVERIFY(rule1.top() >= listEnd && rule2.top() > rule1.top());
+        QVERIFY(rule2.bottom() < ok->y());
+        QCOMPARE(cancel->geometry().top(), ok->geometry().top());
+        QCOMPARE(ok->height(), cancel->height());
+        QVERIFY(ok->height() >= 17);
+        QVERIFY(ok->geometry().bottom() < dlg.height());
         dlg.reject();
     }
 
@@ -329,6 +364,59 @@ private slots:
             clickButton(dlg, "btnOk");
         });
         QCOMPARE(askedWith, QStringList{"b"});
+        QCOMPARE(result, expected);
+    }
+
+    // Focus coming into the list by the keyboard selects a row, so Delete
+    // and F2 act at once: the first row, or the row already chosen. An empty
+    // list has none to select.
+    void focusByKeyboardSelectsARow_data() {
+        QTest::addColumn<QStringList>("start");
+        QTest::addColumn<int>("chosen"); // a row clicked and left before, 0 for none
+        QTest::addColumn<int>("tabs");   // from OK; a negative count presses Shift+Tab
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Tab, Tab, Delete")
+            << five() << 0 << 2 << int(Qt::Key_Delete) << 1 << QStringList{"s2", "s3", "s4", "s5"};
+        QTest::newRow("Shift+Tab, Delete")
+            << five() << 0 << -1 << int(Qt::Key_Delete) << 1 << QStringList{"s2", "s3", "s4", "s5"};
+        QTest::newRow("Tab, Tab, F2") << five() << 0 << 2 << int(Qt::Key_F2) << 1
+                                      << QStringList{"edited", "s2", "s3", "s4", "s5"};
+        QTest::newRow("back to the row chosen before")
+            << five() << 4 << 2 << int(Qt::Key_Delete) << 4 << QStringList{"s1", "s2", "s3", "s5"};
+        QTest::newRow("empty list")
+            << QStringList{} << 0 << 2 << int(Qt::Key_Delete) << 0 << QStringList{};
+    }
+    void focusByKeyboardSelectsARow() {
+        QFETCH(QStringList, start);
+        QFETCH(int, chosen);
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(int, selected);
+        QFETCH(QStringList, expected);
+        dlgEditSites dlg;
+        dlg.setSiteAsker([](QWidget*, const QString&) { return QStringLiteral("edited"); });
+        const QStringList result = editList(dlg, start, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            auto* ok = dlg.findChild<QPushButton*>("btnOk");
+            if (chosen > 0) {
+                clickRow(dlg, chosen);
+                ok->setFocus(Qt::MouseFocusReason);
+            }
+            QCOMPARE(QApplication::focusWidget(), ok);
+            for (int press = 0; press < std::abs(tabs); ++press)
+                QTest::keyClick(QApplication::focusWidget(),
+                                tabs > 0 ? Qt::Key_Tab : Qt::Key_Backtab,
+                                tabs > 0 ? Qt::NoModifier : Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), listView(dlg));
+            QCOMPARE(selectedRow(dlg), selected);
+            if (selected > 0)
+                QCOMPARE(listView(dlg)->currentItem(), listView(dlg)->topLevelItem(selected - 1));
+            QTest::keyClick(listView(dlg), Qt::Key(key));
+            QCOMPARE(rows(dlg), expected);
+            clickButton(dlg, "btnOk");
+        });
         QCOMPARE(result, expected);
     }
 
