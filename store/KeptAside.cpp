@@ -20,13 +20,6 @@ constexpr char kStoredThen[] = "; stored then: ";
 constexpr char kNothing[] = "nothing";
 constexpr qsizetype kPiece = 1 << 20;
 
-qint64 lastChange(const QFileInfo& file) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(file.filePath()).constData(), &st) != 0)
-        return -1;
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
 // What the comment lines before a value say the store held.
 QByteArray readStoredThen(const QByteArray& before) {
     QByteArray said;
@@ -103,6 +96,13 @@ private:
 
 } // namespace
 
+qint64 lastChange(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 QByteArray storedMark(const RegValue* stored) {
     if (!stored)
         return kNothing;
@@ -168,7 +168,7 @@ QList<KeptCopy> keptAsideCopies(const QString& storeFile) {
              info.dir().entryInfoList({info.fileName() + QStringLiteral(".unsaved-*")},
                                       QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
             if (!isUnfinishedName(copy.fileName()))
-                copies.append(KeptCopy{copy.filePath(), lastChange(copy)});
+                copies.append(KeptCopy{copy.filePath(), lastChange(copy.filePath())});
         }
     }
     std::sort(copies.begin(), copies.end(), [](const KeptCopy& a, const KeptCopy& b) {

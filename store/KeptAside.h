@@ -44,6 +44,9 @@ struct KeptCopy {
     qint64 changed = 0; // last change, in nanoseconds
 };
 
+// When the file at `path` last changed, in nanoseconds; -1 when unknown.
+qint64 lastChange(const QString& path);
+
 // The copies kept for `storeFile` in every place, newest first. A new file
 // still being written (or left by a writer killed while writing it) is none.
 QList<KeptCopy> keptAsideCopies(const QString& storeFile);

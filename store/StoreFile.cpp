@@ -413,7 +413,7 @@ void removeUnfinishedNewFiles(const QByteArray& target) {
 } // namespace
 
 bool isUnfinishedName(QStringView fileName) {
-    const QStringView infix = u".new-";
+    const QLatin1StringView infix(kNewFileInfix);
     const qsizetype at = fileName.size() - infix.size() - 6;
     if (at <= 0 || fileName.sliced(at, infix.size()) != infix)
         return false;

@@ -8,20 +8,12 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QtGlobal>
-#include <sys/stat.h>
 
 namespace {
 
 // A start waits this long at most for another writer; the store is then read
 // without the lock.
 constexpr int kStartLockWaitMs = 2000;
-
-qint64 lastChange(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
 
 bool sameValue(const RegValue* a, const RegValue& b) {
     return a && a->type == b.type && a->data == b.data;
