@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the list reader (GetString, GetInt) and the other
 // text helpers. Reading must end, take something off the text on every
 // record, raise only the helpers' own errors, and a list written with
-// PutString must come back whole.
+// PutString must come back whole (or be refused, for an item too long).
 #include "store/CCommon.h"
 
 #include <QString>
@@ -45,11 +45,19 @@ void otherHelpers(const QString& text) {
 
 void listRoundTrip(const QString& text) {
     // Cut the input into items at "|" and check they come back as written.
+    // An item longer than a record's count can say is refused, as it must be.
     const QStringList items = text.split(u'|');
     CCommon c;
     QString stored;
-    for (const QString& item : items)
-        c.PutString(item, stored);
+    for (const QString& item : items) {
+        try {
+            c.PutString(item, stored);
+        } catch (const OverflowError&) {
+            if (item.size() <= 32767)
+                std::abort(); // refused an item it can hold
+            return;
+        }
+    }
     if (stored.size() > 32757)
         return;
     QStringList back;

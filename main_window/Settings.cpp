@@ -74,9 +74,18 @@ void SaveSettings(const MainWindowState& s) {
                        return read == sites ? StoreBatch::Stored::KeepStored
                                             : StoreBatch::Stored::ReplaceKeepingCopy;
                    });
-    if (batch.write(QDeadlineTimer(kSaveWaitMs)) == StoreBatch::Outcome::KeptUnsaved)
+    switch (batch.write(QDeadlineTimer(kSaveWaitMs))) {
+    case StoreBatch::Outcome::KeptUnsaved:
         qWarning("The settings could not be saved; they are kept in %s",
                  qUtf8Printable(batch.unsavedCopy()));
+        break;
+    case StoreBatch::Outcome::Lost:
+        qWarning("The settings could not be saved, nor kept anywhere else");
+        break;
+    case StoreBatch::Outcome::Saved:
+    case StoreBatch::Outcome::NotSaved:
+        break;
+    }
 }
 
 void ReadScreenSize(MainWindowState& s,

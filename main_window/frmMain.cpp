@@ -134,7 +134,7 @@ void frmMain::Form_Load() {
     SetStartDefaults(s_);
     // 2. Stored parameters. The store file is read once for every stored
     // value the start-up needs.
-    const StoreSnapshot stored = openUserStore();
+    const StoreSnapshot stored = openUserStore(loadString(Str::SettingsKey));
     Settings::LoadSettings(s_, stored);
     // 3. Start page.
     ShowStartPage();

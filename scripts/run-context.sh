@@ -66,13 +66,23 @@ start_private_bus() {
     at_exit kill "$(head -n1 "$pid_file")"
 }
 
+# The parent of PID; fails when PID is gone. Read from the fields after the
+# process's name in /proc/PID/stat, the last ")" on: a name may hold spaces
+# and ")" ("tmux: server", "Web Content").
+parent_of() { # parent_of PID
+    local stat fields
+    stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+    read -r -a fields <<<"${stat##*)}"
+    [[ ${fields[1]:-} =~ ^[0-9]+$ ]] || return 1
+    echo "${fields[1]}"
+}
+
 # The pids of this shell and of every process above it.
 own_lineage() {
     local pid=$$
-    while [[ $pid -gt 1 ]]; do
+    while ((pid > 1)); do
         echo "$pid"
-        pid="$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null)" || break
-        [[ -n $pid ]] || break
+        pid="$(parent_of "$pid")" || break
     done
 }
 
@@ -89,10 +99,10 @@ run_processes() {
     return 0
 }
 
-# Mount points at or below the run's folder or /tmp: what a test or a
-# service it woke could have mounted.
+# Mount points at or below the run's folder: what a test or a service it
+# woke could have mounted. Another run's, beside this one, are its own.
 run_mounts() {
-    awk '{print $5}' /proc/self/mountinfo | grep -E "^(/tmp/|$TAVRIN_RUN_DIR)" || true
+    awk -v dir="$TAVRIN_RUN_DIR" '$5 == dir || index($5, dir "/") == 1 {print $5}' /proc/self/mountinfo
 }
 
 snapshot_run() { # snapshot_run FILE
@@ -102,10 +112,9 @@ snapshot_run() { # snapshot_run FILE
 # True when PID or one of its ancestors is among the listed pids.
 descends_from() { # descends_from PID "PIDS"
     local pid=$1
-    while [[ $pid -gt 1 ]]; do
+    while ((pid > 1)); do
         [[ " $2 " == *" $pid "* ]] && return 0
-        pid="$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null)" || return 1
-        [[ -n $pid ]] || return 1
+        pid="$(parent_of "$pid")" || return 1
     done
     return 1
 }
@@ -165,7 +174,7 @@ remove_run_dir() {
         [[ -n $mount ]] || continue
         umount -l "$mount" 2>/dev/null || fusermount3 -u -z "$mount" 2>/dev/null ||
             fusermount -u -z "$mount" 2>/dev/null || { echo "clean-up: cannot unmount $mount" >&2; failed=1; }
-    done < <(awk '{print $5}' /proc/self/mountinfo | grep -E "^$TAVRIN_RUN_DIR/" | sort -r)
+    done < <(run_mounts | sort -r)
     ((failed)) && return 1
     rm -rf --one-file-system "$TAVRIN_RUN_DIR"
 }

@@ -516,6 +516,13 @@ QByteArray RegDocument::serialize() const {
     return out;
 }
 
+QByteArray RegDocument::valueLine(const RegValue& value) {
+    QByteArray out;
+    appendValue(out, value);
+    out.chop(1);
+    return out;
+}
+
 RegKey* RegDocument::findKey(const QString& path) {
     for (RegKey& k : m_keys) {
         if (k.path.compare(path, Qt::CaseInsensitive) == 0)

@@ -54,6 +54,9 @@ public:
     // written otherwise: its values are gathered under the first.
     QByteArray serialize() const;
 
+    // One value's line as serialize() writes it, without its line end.
+    static QByteArray valueLine(const RegValue& value);
+
     // Number of lines parse() could not understand.
     int damagedLines() const { return m_damaged; }
     const QList<RegKey>& keys() const { return m_keys; }

@@ -1,5 +1,6 @@
 #include "store/StoreBatch.h"
 
+#include "store/KeptAside.h"
 #include "store/RegDocument.h"
 #include "store/StoreFile.h"
 #include "store/StorePaths.h"
@@ -73,18 +74,28 @@ StoreBatch::Outcome StoreBatch::write(QDeadlineTimer deadline) {
     }
 
     // The store file could not be written: the values that it does not hold
-    // yet are kept beside it, for the next start to take back. Read without
-    // the lock, which needs none: the store file is only ever replaced whole.
+    // yet are kept aside, with what it holds under their names, for the next
+    // start to take back. Read without the lock, which needs none: the store
+    // file is only ever replaced whole.
     const RegDocument stored = file.read().value_or(RegDocument());
     const RegKey* key = stored.findKey(m_key);
     bool keepCopy = false;
-    RegDocument unsaved;
+    QList<KeptValue> unsaved;
     for (const Value* v : chosen(stored, keepCopy)) {
-        if (storedText(key, v->name) != v->text)
-            unsaved.createKey(m_key).setValue(v->name, RegDocument::kString, v->text.toUtf8());
+        if (storedText(key, v->name) == v->text)
+            continue;
+        const RegValue* now = key ? key->findValue(v->name) : nullptr;
+        unsaved.append(KeptValue{RegValue{v->name, RegDocument::kString, v->text.toUtf8(), {}, {}},
+                                 storedMark(now)});
     }
-    if (unsaved.keys().isEmpty())
+    if (unsaved.isEmpty())
         return Outcome::Saved;
-    m_unsavedCopy = file.keepCopy(QStringLiteral("unsaved"), unsaved.serialize());
-    return m_unsavedCopy.isEmpty() ? Outcome::NotSaved : Outcome::KeptUnsaved;
+    // Beside the store file, or where there is room still (a full disk).
+    const QByteArray text = keptAsideText(m_key, unsaved);
+    for (const QString& place : keptAsidePlaces(file.path())) {
+        m_unsavedCopy = StoreFile(place).keepCopy(QStringLiteral("unsaved"), text);
+        if (!m_unsavedCopy.isEmpty())
+            return Outcome::KeptUnsaved;
+    }
+    return Outcome::Lost;
 }

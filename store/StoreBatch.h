@@ -25,7 +25,8 @@ public:
     enum class Outcome {
         Saved,       // the store holds the values
         KeptUnsaved, // the store could not be written; the values are in a copy beside it
-        NotSaved,    // nothing could be kept, or the store file is read-only on purpose
+        NotSaved,    // the store file is read-only on purpose, or has no place
+        Lost,        // the store could not be written, and no copy either
     };
 
     StoreBatch(std::int32_t KeyRoot, QString KeyName);
@@ -36,8 +37,9 @@ public:
     // Writes every value, waiting for another writer at most until `deadline`.
     // When the store file cannot be written (held by a stuck writer, a full
     // disk, something other than a file in its place), the values it does
-    // not hold yet are kept beside it as <file>.unsaved-<time>, so they are
-    // not lost: the next start that can write takes them back.
+    // not hold yet are kept aside as <file>.unsaved-<time> (KeptAside.h):
+    // beside it, or where a full disk leaves none, in the program's cache or
+    // runtime folder. The next start that can write takes them back.
     Outcome write(QDeadlineTimer deadline);
 
     // Where write() kept the values it could not save; "" when it kept none.

@@ -21,32 +21,12 @@ namespace {
 
 constexpr mode_t kOwnerOnly = 0600;
 
-// A file being written is named <file>.new-XXXXXX (six letters or digits)
-// until it takes the file's place; earlier versions named it <file>.XXXXXX.
+// A file being written is named <file>.new-XXXXXX (six letters or digits, as
+// mkstemp makes them) until it takes the file's place.
 constexpr char kNewFileInfix[] = ".new-";
 
 bool isNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// Six random letters or digits, as mkstemp makes them.
-bool isRandomPart(QByteArrayView part) {
-    return part.size() == 6 && std::all_of(part.begin(), part.end(), isNameChar);
-}
-
-// An earlier version's new file: <file>. and a random part. A name a person
-// would choose (a word in lower case, capitalised or in capitals, such as
-// "backup") is not taken for one; a random part nearly always mixes digits
-// or cases otherwise.
-bool isEarlierNewFilePart(QByteArrayView part) {
-    if (!isRandomPart(part))
-        return false;
-    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
-    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    const bool allLower = std::all_of(part.begin(), part.end(), lower);
-    const bool allUpper = std::all_of(part.begin(), part.end(), upper);
-    const bool capitalised = upper(part[0]) && std::all_of(part.begin() + 1, part.end(), lower);
-    return !allLower && !allUpper && !capitalised;
 }
 
 // The kinds of copy kept beside a store file; none is made twice.
@@ -168,7 +148,9 @@ public:
         m_temp = target + kNewFileInfix + "XXXXXX";
         m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
         m_created = m_fd >= 0;
-        m_ok = m_created && ::fchmod(m_fd, kOwnerOnly) == 0;
+        // Locked while it is written: a start that tidies up unfinished new
+        // files leaves one alone whose writer is still at it.
+        m_ok = m_created && ::fchmod(m_fd, kOwnerOnly) == 0 && ::flock(m_fd, LOCK_EX) == 0;
     }
     ~NewFile() {
         closeFile();
@@ -188,15 +170,16 @@ public:
     // cache and refused when it is made to reach the disk.
     bool finish() {
         m_ok = m_ok && ::fdatasync(m_fd) == 0;
-        m_ok = closeFile() && m_ok;
         return m_ok;
     }
 
-    // Puts the finished file in the target's place, in one step.
+    // Puts the finished file in the target's place, in one step. It is
+    // closed (and its lock dropped) only once it is there.
     bool commit() {
-        if (!m_ok || m_fd >= 0 || ::rename(m_temp.constData(), m_target.constData()) != 0)
+        if (!m_ok || ::rename(m_temp.constData(), m_target.constData()) != 0)
             return false;
         m_committed = true;
+        closeFile();
         // The new name itself must reach the disk too.
         const int dir = ::open(folderOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -379,32 +362,54 @@ QString copyPath(const QString& file, const QString& tag) {
     return target;
 }
 
+// True for a new file that writers killed in the middle of a write left at
+// `path` (named `name`): a name the store gives its new files, a regular file
+// of this user, owner-only as new files are made, with no other name, and
+// not locked by a writer still at it. Anything else, a person's copy of
+// the file among them, stays.
+bool isAbandonedNewFile(const QByteArray& path, const QString& name) {
+    if (!isUnfinishedName(name))
+        return false;
+    const int fd =
+        ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                      (st.st_mode & 07777) == kOwnerOnly && st.st_nlink == 1 &&
+                      ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return ours;
+}
+
 // Removes the new files that writers killed in the middle of a write left
-// beside `target`. Called with the lock held, so no writer is making one
-// now; only regular files of this user with the owner-only mode that new
-// files get are taken.
+// beside `target`: its own and those of the copies kept beside it.
 void removeUnfinishedNewFiles(const QByteArray& target) {
     const QByteArray folder = folderOf(target);
-    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
-    const QByteArray current = base + kNewFileInfix;
-    const QByteArray earlier = base + '.';
+    const QString base = QFile::decodeName(target.mid(target.lastIndexOf('/') + 1));
     const QDir dir(QFile::decodeName(folder));
-    for (const QString& entry : dir.entryList({QFile::decodeName(earlier) + u'*'},
-                                              QDir::Files | QDir::Hidden | QDir::System)) {
-        const QByteArray name = QFile::encodeName(entry);
-        const bool ours = (name.startsWith(current) && isRandomPart(name.sliced(current.size()))) ||
-                          isEarlierNewFilePart(name.sliced(earlier.size()));
-        if (!ours)
-            continue;
-        const QByteArray path = folder + '/' + name;
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid() && (st.st_mode & 07777) == kOwnerOnly)
+    const QString newFiles = QString::fromLatin1(kNewFileInfix) + u'*';
+    QStringList patterns = {base + newFiles};
+    for (const QString& tag : kCopyTags)
+        patterns << base + u'.' + tag + u'-' + u'*' + newFiles;
+    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray path = folder + '/' + QFile::encodeName(name);
+        if (isAbandonedNewFile(path, name))
             ::unlink(path.constData());
     }
 }
 
 } // namespace
+
+bool isUnfinishedName(QStringView fileName) {
+    const QLatin1StringView infix(kNewFileInfix);
+    const qsizetype at = fileName.size() - infix.size() - 6;
+    if (at <= 0 || fileName.sliced(at, infix.size()) != infix)
+        return false;
+    const QStringView part = fileName.sliced(at + infix.size());
+    return std::all_of(part.begin(), part.end(),
+                       [](QChar c) { return c.unicode() < 0x80 && isNameChar(char(c.unicode())); });
+}
 
 std::optional<RegDocument> StoreFile::read(QString* problem) const {
     if (m_path.isEmpty())
@@ -438,13 +443,15 @@ QString StoreFile::keepCopy(const QString& tag, const QByteArray& bytes) const {
     for (const QString& kind : kCopyTags)
         patterns << info.fileName() + u'.' + kind + QStringLiteral("-*");
     for (const QFileInfo& copy : info.dir().entryInfoList(patterns, QDir::Files)) {
-        if (copy.size() != bytes.size() || copy.isSymLink())
+        if (copy.size() != bytes.size() || copy.isSymLink() || isUnfinishedName(copy.fileName()))
             continue;
         QByteArray held;
         if (readRegular(resolve(QFile::encodeName(copy.filePath())), held) == Raw::Read &&
             held == bytes)
             return copy.filePath();
     }
+    if (!makePrivateFolders(info.absolutePath()))
+        return QString();
     const QString path = copyPath(m_path, tag);
     NewFile out(QFile::encodeName(path));
     return out.write(bytes) && out.finish() && out.commit() ? path : QString();

@@ -74,13 +74,16 @@ public:
 
     // update() for the first write of a run: first removes, under the lock,
     // the unfinished new files that writers killed in the middle of a write
-    // left beside the file.
+    // left beside the file (of the file and of its copies). Only what the
+    // store made is taken; a file of any other name (a person's copy of the
+    // file), kind, owner or mode stays.
     Result updateAtStart(const std::function<Change(RegDocument&)>& change,
                          QDeadlineTimer lockDeadline = QDeadlineTimer(kLockWaitMs)) const;
 
     // Keeps `bytes` beside the store file as <file>.<tag>-<time>, owner-only,
-    // unless a copy beside it already holds exactly these bytes. The path of
-    // the copy, or "" when it could not be written.
+    // unless a copy beside it already holds exactly these bytes. A missing
+    // folder is made, owner-only. The path of the copy, or "" when it could
+    // not be written.
     QString keepCopy(const QString& tag, const QByteArray& bytes) const;
 
 private:
@@ -89,3 +92,7 @@ private:
 
     QString m_path;
 };
+
+// True for the name of a new file being written (<name>.new-XXXXXX): it is
+// neither the store file nor a copy until it takes its place.
+bool isUnfinishedName(QStringView fileName);

@@ -30,6 +30,16 @@ std::optional<StoreLocation> userFile(const QString& name) {
     return StoreLocation{folder + kAppFolder + name, true};
 }
 
+QString userCacheHome() {
+    const QString env = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!env.isEmpty() && QDir::isAbsolutePath(env))
+        return env;
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty() || !QDir::isAbsolutePath(home))
+        return QString();
+    return home + QStringLiteral("/.cache");
+}
+
 QString machineFile() {
     QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
     if (dirs.isEmpty())
@@ -57,4 +67,18 @@ std::optional<StoreLocation> storeLocation(std::int32_t root) {
     default:
         return std::nullopt;
     }
+}
+
+QStringList keptAsidePlaces(const QString& storeFile) {
+    QStringList places = {storeFile};
+    const QString name = QFileInfo(storeFile).fileName();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    for (const QString& home : {userCacheHome(), runtime}) {
+        if (home.isEmpty() || !QDir::isAbsolutePath(home))
+            continue;
+        const QString place = home + kAppFolder + name;
+        if (!places.contains(place))
+            places.append(place);
+    }
+    return places;
 }

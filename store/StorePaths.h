@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -17,3 +18,11 @@ struct StoreLocation {
 // file is read from the first folder of $XDG_CONFIG_DIRS (default /etc/xdg)
 // that holds Kelboro/Tavrin/machine.reg, and is never written.
 std::optional<StoreLocation> storeLocation(std::int32_t root);
+
+// Where values that could not be written into `storeFile` are kept, in the
+// order they are tried: beside it, then in the program's folder of the
+// user's cache ($XDG_CACHE_HOME, default $HOME/.cache) and of the user's
+// runtime folder ($XDG_RUNTIME_DIR), for a disk on which the first allows
+// nothing more. Each place is given as a file of the store file's name
+// there; its copies lie beside it.
+QStringList keptAsidePlaces(const QString& storeFile);

@@ -1,15 +1,13 @@
 #include "store/StoreStartUp.h"
 
 #include "store/CWinReestr.h"
+#include "store/KeptAside.h"
 #include "store/StoreFile.h"
 #include "store/StorePaths.h"
 
-#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QtGlobal>
-#include <algorithm>
-#include <sys/stat.h>
-#include <tuple>
 
 namespace {
 
@@ -17,50 +15,64 @@ namespace {
 // without the lock.
 constexpr int kStartLockWaitMs = 2000;
 
-// A copy of values that a close kept beside the store file.
-struct KeptAside {
-    QString path;
-    qint64 changed = 0; // last change, in nanoseconds
+bool sameValue(const RegValue* a, const RegValue& b) {
+    return a && a->type == b.type && a->data == b.data;
+}
+
+// What a start did with the values kept aside.
+struct TakenBack {
+    QStringList names;  // the values taken back into the store
+    QStringList copies; // the copies they came from
+    QStringList done;   // the copies whose every value the store now holds or replaced
 };
 
-qint64 lastChange(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-// The values kept beside the store file, oldest first.
-QList<KeptAside> keptAside(const QString& storeFile) {
-    const QFileInfo info(storeFile);
-    QList<KeptAside> copies;
-    for (const QFileInfo& copy : info.dir().entryInfoList(
-             {info.fileName() + QStringLiteral(".unsaved-*")}, QDir::Files | QDir::NoSymLinks)) {
-        copies.append(KeptAside{copy.filePath(), lastChange(copy.filePath())});
+// Takes back into `doc` the kept values of `key` that no later write
+// replaced, value by value: for each name the newest copy that holds it
+// decides. Its value is taken back while the store holds what it held when
+// the value was kept; a store that holds anything else was written since,
+// and that write stands. A copy that cannot be read is left for later and
+// stops nothing else; so is one that holds anything but the values of `key`
+// (a copy of a person's own), of which those values are taken all the same.
+TakenBack takeBack(const QString& storeFile, const QString& key, RegDocument& doc) {
+    TakenBack taken;
+    const qint64 storeChanged = lastChange(storeFile);
+    QSet<QString> decided;
+    for (const KeptCopy& copy : keptAsideCopies(storeFile)) {
+        const std::optional<KeptValues> read = readKeptAside(copy.path, key);
+        if (!read)
+            continue;
+        // What the store never takes from a copy keeps the copy.
+        bool done = !read->othersToo, took = false;
+        for (const KeptValue& kept : read->values) {
+            const QString name = kept.value.name.toCaseFolded();
+            if (decided.contains(name))
+                continue; // a newer copy decided it
+            const RegKey* stored = doc.findKey(key);
+            const RegValue* now = stored ? stored->findValue(kept.value.name) : nullptr;
+            bool takeIt = false;
+            if (sameValue(now, kept.value))
+                takeIt = false; // already there
+            else if (!kept.storedThen.isEmpty())
+                takeIt = storedMark(now) == kept.storedThen;
+            else if (copy.changed > storeChanged)
+                takeIt = true; // an earlier version's copy, kept after the last write
+            else {
+                done = false; // which came later cannot be told: the copy stays
+                continue;
+            }
+            decided.insert(name);
+            if (takeIt) {
+                doc.createKey(key).setValue(kept.value.name, kept.value.type, kept.value.data);
+                taken.names.append(kept.value.name);
+                took = true;
+            }
+        }
+        if (took)
+            taken.copies.append(copy.path);
+        if (done)
+            taken.done.append(copy.path);
     }
-    std::sort(copies.begin(), copies.end(), [](const KeptAside& a, const KeptAside& b) {
-        return std::tie(a.changed, a.path) < std::tie(b.changed, b.path);
-    });
-    return copies;
-}
-
-// Takes the newest values kept aside into `doc`, unless the store file was
-// written after they were kept: that write came later and stands. Either way
-// every copy found is done with once the store holds what it should; nothing
-// when the newest copy cannot be read.
-std::optional<QList<KeptAside>> takeBack(const QString& storeFile, RegDocument& doc, bool& took) {
-    QList<KeptAside> copies = keptAside(storeFile);
-    if (copies.isEmpty() || copies.last().changed <= lastChange(storeFile))
-        return copies;
-    const std::optional<RegDocument> kept = StoreFile(copies.last().path).read();
-    if (!kept)
-        return std::nullopt;
-    for (const RegKey& key : kept->keys()) {
-        for (const RegValue& value : key.values)
-            doc.createKey(key.path).setValue(value.name, value.type, value.data);
-    }
-    took = true;
-    return copies;
+    return taken;
 }
 
 void sayNotSaved(const QString& path, const char* why) {
@@ -69,7 +81,7 @@ void sayNotSaved(const QString& path, const char* why) {
 
 } // namespace
 
-StoreSnapshot openUserStore() {
+StoreSnapshot openUserStore(const QString& keptKey) {
     constexpr std::int32_t root = CWinReestr::HKEY_CURRENT_USER;
     const auto location = storeLocation(root);
     if (!location || location->filePath.isEmpty()) {
@@ -79,18 +91,22 @@ StoreSnapshot openUserStore() {
     }
     const StoreFile file(location->filePath);
     std::optional<RegDocument> doc;
-    std::optional<QList<KeptAside>> taken;
+    TakenBack taken;
     const StoreFile::Result result = file.updateAtStart(
         [&](RegDocument& read) {
-            bool took = false;
-            taken = takeBack(file.path(), read, took);
+            taken = takeBack(file.path(), keptKey, read);
             doc = read;
-            return took ? StoreFile::Change::Write : StoreFile::Change::Keep;
+            return taken.names.isEmpty() ? StoreFile::Change::Keep : StoreFile::Change::Write;
         },
         QDeadlineTimer(kStartLockWaitMs));
-    if (taken && (result == StoreFile::Result::Written || result == StoreFile::Result::Unchanged)) {
-        for (const KeptAside& copy : *taken)
-            QFile::remove(copy.path);
+    if (result == StoreFile::Result::Written || result == StoreFile::Result::Unchanged) {
+        for (const QString& copy : taken.done)
+            QFile::remove(copy);
+        if (!taken.names.isEmpty()) {
+            qWarning("Settings that an earlier close could not save are taken back from %s: %s",
+                     qUtf8Printable(taken.copies.join(QStringLiteral(", "))),
+                     qUtf8Printable(taken.names.join(QStringLiteral(", "))));
+        }
     }
 
     QString problem;
@@ -111,7 +127,8 @@ StoreSnapshot openUserStore() {
         break;
     default:
         // Another writer held the lock, or the file is too large: read
-        // without the lock, which reading needs not.
+        // without the lock, which reading needs not. Values kept aside wait
+        // for a start that can write them.
         doc = file.read(&problem);
         break;
     }

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     MainWindowState s;
     auto once = [&s] {
         s = MainWindowState();
-        const StoreSnapshot stored = openUserStore();
+        const StoreSnapshot stored =
+            openUserStore(QStringLiteral("Software\\Kelboro\\Tavrin\\Settings"));
         Settings::LoadSettings(s, stored);
         LoadSiteList(s.SiteList, stored);
     };

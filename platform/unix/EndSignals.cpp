@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -41,19 +43,30 @@ EndSignals::EndSignals(std::function<void(int)> onSignal, QObject* parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     active_ = true;
-    for (int signal : kSignals)
-        if (::sigaction(signal, &action, nullptr) != 0)
+    static_assert(std::size(kSignals) == std::extent_v<decltype(before_)>);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction& before = before_[i];
+        if (::sigaction(kSignals[i], nullptr, &before) != 0) {
             active_ = false;
+            continue;
+        }
+        // Whoever started the program told it to ignore this one (nohup,
+        // a shell's background job): it stays ignored.
+        if (before.sa_handler == SIG_IGN && !(before.sa_flags & SA_SIGINFO))
+            continue;
+        if (::sigaction(kSignals[i], &action, nullptr) == 0)
+            installed_[i] = true;
+        else
+            active_ = false;
+    }
 }
 
 EndSignals::~EndSignals() {
     if (!notifier_)
         return;
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kSignals)
-        ::sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        if (installed_[i])
+            ::sigaction(kSignals[i], &before_[i], nullptr);
     delete notifier_;
     ::close(readEnd);
     ::close(writeEnd);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <csignal>
 #include <functional>
 
 class QSocketNotifier;
@@ -11,7 +12,9 @@ class QSocketNotifier;
 // signal's number into a pipe; `onSignal` runs later, from the event loop,
 // where anything may be done. Every such signal is reported, a second one
 // during the shut-down too, so none kills the program half-way through its
-// save. One instance at a time; the default handling comes back when it goes.
+// save. A signal the program was started with ignored (nohup, a shell's
+// background job) stays ignored. One instance at a time; whatever handling
+// was there before comes back when it goes.
 class EndSignals final : public QObject {
     Q_OBJECT
 public:
@@ -29,4 +32,7 @@ private:
     std::function<void(int)> onSignal_;
     QSocketNotifier* notifier_ = nullptr;
     bool active_ = false;
+    // Per end signal: what was there before, and whether ours took its place.
+    struct sigaction before_[3] = {};
+    bool installed_[3] = {};
 };

@@ -118,7 +118,7 @@ private slots:
         QVERIFY(QFileInfo(userFile()).size() > 17 * 1024 * 1024);
 
         MainWindowState s = defaults();
-        const StoreSnapshot start = openUserStore();
+        const StoreSnapshot start = openUserStore(StoredSettings::key());
         Settings::LoadSettings(s, start);
         LoadSiteList(s.SiteList, start);
         QCOMPARE(s.MouseSpeed, 7.0);
@@ -147,6 +147,12 @@ private slots:
         MainWindowState s = defaults();
         s.DelayTicks = 25;
         s.SiteList = QStringList{"abc", "de/f"};
+        // Each close says once where it kept them.
+        for (int close = 0; close < 2; ++close)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^The settings could not be saved; they are "
+                                                    "kept in .*/user\\.reg\\.unsaved-"));
+        QTest::failOnWarning(QRegularExpression("could not be saved"));
         for (int close = 0; close < 2; ++close)
             Settings::SaveSettings(s);
         QCOMPARE(readAll(userFile()), before);
@@ -168,14 +174,47 @@ private slots:
 
         // The next start, with the lock free, comes back with these values.
         lock.release();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("taken back from"));
         MainWindowState back = defaults();
-        const StoreSnapshot start = openUserStore();
+        const StoreSnapshot start = openUserStore(StoredSettings::key());
         Settings::LoadSettings(back, start);
         LoadSiteList(back.SiteList, start);
         QCOMPARE(back.DelayTicks, 25);
         QCOMPARE(back.MouseSpeed, 3.0);
         QCOMPARE(back.SiteList, s.SiteList);
         QCOMPARE(dir.entryList({"user.reg.unsaved-*"}, QDir::Files), QStringList());
+    }
+
+    // A speed kept aside under a held lock outlives the runs after it: one
+    // that starts while the lock is still held (and shows the stored speed),
+    // its close, which saves that speed again once the lock is free, and the
+    // pointer token written meanwhile. The next start takes it back.
+    void keptSpeedOutlivesTheRunsAfterIt() {
+        store(QStringLiteral("Speed"), QStringLiteral("5"));
+        MainWindowState second = defaults();
+        {
+            HeldStoreLock lock(userFile());
+            QVERIFY(lock.held());
+            MainWindowState first = defaults();
+            first.MouseSpeed = 27;
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("could not be saved; they are kept"));
+            Settings::SaveSettings(first);
+            Settings::LoadSettings(second, openUserStore(StoredSettings::key()));
+            QCOMPARE(second.MouseSpeed, 5.0);
+        }
+        Settings::StoredPointerToken().save(QStringLiteral("token"));
+        Settings::SaveSettings(second);
+        QCOMPARE(stored(QStringLiteral("Speed")), QString("5"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("taken back from .*: Speed$"));
+        MainWindowState third = defaults();
+        Settings::LoadSettings(third, openUserStore(StoredSettings::key()));
+        QCOMPARE(third.MouseSpeed, 27.0);
+        QCOMPARE(stored(QStringLiteral("Speed")), QString("27"));
+        QCOMPARE(Settings::StoredPointerToken().load(), QString("token"));
+        QCOMPARE(QFileInfo(userFile()).dir().entryList({"user.reg.unsaved-*"}, QDir::Files),
+                 QStringList());
     }
 
     // The numbers go into the store in one form, whatever the user's locale,

@@ -88,5 +88,63 @@ else
     echo "SKIP   : no private mount namespace here"
 fi
 
+# A run whose own shell, or a process above it, has a name with spaces and
+# a ")" in it (tmux's "tmux: server", a browser's "Web Content"): its
+# lineage is still read, and a clean run still finds nothing.
+ln -s "$(command -v bash)" "$scratch/tmux: server (x) y"
+rm -f "$scratch/clean-left"
+"$scratch/tmux: server (x) y" "$scratch/clean.sh" 2>"$scratch/spaced-stderr"
+check "a run under a process name with spaces succeeds" test $? -eq 0
+check "a run under a process name with spaces reports nothing" \
+    test -e "$scratch/clean-left" -a ! -s "$scratch/clean-left"
+check "a run under a process name with spaces says nothing amiss" test ! -s "$scratch/spaced-stderr"
+
+# Another run beside this one, with a mount of its own in its own folder
+# under /tmp: that mount is not this run's leftover. Needs a private mount
+# namespace.
+if unshare -rm true 2>/dev/null; then
+    mkdir "$scratch/other-run"
+    cat >"$scratch/beside.sh" <<EOT
+set -euo pipefail
+cd "$root"
+source scripts/run-context.sh
+begin_run
+snapshot_run "\$TAVRIN_RUN_DIR/before"
+mount -t tmpfs none "$scratch/other-run"
+leftovers_since "\$TAVRIN_RUN_DIR/before" >"$scratch/beside-left"
+umount "$scratch/other-run"
+EOT
+    unshare -rm bash "$scratch/beside.sh"
+    check "a run beside another ends cleanly" test $? -eq 0
+    check "another run's mount is not this run's leftover" test ! -s "$scratch/beside-left"
+fi
+
+# Virtual X sessions started at the same moment each get a display and a
+# server of their own.
+if command -v Xvfb >/dev/null && command -v openbox >/dev/null; then
+    for i in 1 2 3; do
+        bash -c "source '$root/scripts/xsession.sh'
+            start_virtual_display
+            alive=no
+            kill -0 \$XVFB_PID && xdpyinfo >/dev/null && alive=yes
+            echo \"\$DISPLAY \$alive\" >'$scratch/x-session-$i'
+            while [[ ! -e '$scratch/x-sessions-done' ]]; do sleep 0.1; done" 2>/dev/null &
+    done
+    for _ in $(seq 300); do
+        [[ -e $scratch/x-session-1 && -e $scratch/x-session-2 && -e $scratch/x-session-3 ]] && break
+        sleep 0.1
+    done
+    touch "$scratch/x-sessions-done"
+    wait
+    displays=()
+    for i in 1 2 3; do
+        read -r display alive <"$scratch/x-session-$i" || display=""
+        displays+=("$display")
+        check "X session $i has its own server, which answers" test "$alive" = yes
+    done
+    check "X sessions started at once have displays of their own" \
+        test "$(printf '%s\n' "${displays[@]}" | sort -u | grep -c .)" -eq 3
+fi
+
 echo "Totals: $passes passed, $failures failed"
 ((failures == 0))

@@ -4,8 +4,16 @@
 //   store_writer busy <ms>           holds the lock while it works for <ms>
 //                                    (as a writer of a large file would), says
 //                                    "locked" once it holds it, then writes
+//   store_writer hold <name> <text> holds the lock, says "locked", waits for a
+//                                    line on its input, then writes <name>
+//                                    of the settings key
+//   store_writer close <name> <text> <ms>
+//                                    writes <name> of the settings key as a
+//                                    close does, waiting <ms> at most for the
+//                                    lock; prints the outcome's number
 // Exits 1 as soon as a write reports failure.
 #include "store/CWinReestr.h"
+#include "store/StoreBatch.h"
 #include "store/StoreFile.h"
 #include "store/StorePaths.h"
 
@@ -19,6 +27,7 @@
 namespace {
 
 const QString kKey = QStringLiteral("Software\\Kelboro\\Tavrin\\Race");
+const QString kSettings = QStringLiteral("Software\\Kelboro\\Tavrin\\Settings");
 
 QString valueText(int id, int i) {
     return QStringLiteral("value %1 of writer %2 \"quoted\" \\ %3")
@@ -47,6 +56,26 @@ int main(int argc, char** argv) {
             return StoreFile::Change::Write;
         });
         return result == StoreFile::Result::Written ? 0 : 1;
+    }
+    if (std::strcmp(argv[1], "hold") == 0 && argc == 4) {
+        const StoreFile file(storeLocation(CWinReestr::HKEY_CURRENT_USER)->filePath);
+        const auto result = file.update([&](RegDocument& doc) {
+            std::printf("locked\n");
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                return StoreFile::Change::Fail;
+            doc.createKey(kSettings).setValue(QString::fromUtf8(argv[2]), RegDocument::kString,
+                                              argv[3]);
+            return StoreFile::Change::Write;
+        });
+        return result == StoreFile::Result::Written ? 0 : 1;
+    }
+    if (std::strcmp(argv[1], "close") == 0 && argc == 5) {
+        StoreBatch batch(CWinReestr::HKEY_CURRENT_USER, kSettings);
+        batch.setValue(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
+        std::printf("%d\n", int(batch.write(QDeadlineTimer(std::atoi(argv[4])))));
+        return 0;
     }
     const bool loop = std::strcmp(argv[1], "loop") == 0;
     const int id = std::atoi(argv[2]);

@@ -1,6 +1,7 @@
 #include "HeldStoreLock.h"
 #include "store/CCommon.h"
 #include "store/CWinReestr.h"
+#include "store/KeptAside.h"
 #include "store/RegDocument.h"
 #include "store/StoreBatch.h"
 #include "store/StoreFile.h"
@@ -8,8 +9,10 @@
 
 #include <QtTest>
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -52,6 +55,11 @@ QStringList entriesOf(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// The store's part of a start of the program.
+StoreSnapshot startUp() {
+    return openUserStore(kSettings);
+}
+
 // Files beside the store file whose names start with `prefix`.
 QStringList filesBeside(const QString& file, const QString& prefix) {
     const QFileInfo info(file);
@@ -80,6 +88,9 @@ private slots:
         QVERIFY(m_dir->isValid());
         const QString home = m_dir->filePath("config-home");
         qputenv("XDG_CONFIG_HOME", home.toUtf8());
+        // Where a close keeps its values when it cannot beside the file.
+        qputenv("XDG_CACHE_HOME", m_dir->filePath("cache-home").toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_dir->filePath("runtime").toUtf8());
         // The machine's file lies in the second folder; the first has none.
         qputenv(
             "XDG_CONFIG_DIRS",
@@ -404,7 +415,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("settings in .*user.reg are not read.*larger"));
         QString speed = "<untouched>";
-        QVERIFY(!openUserStore().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QVERIFY(!startUp().GetKeyValue(HKCU, kSettings, "Speed", speed));
         QCOMPARE(speed, QString());
         QVERIFY(!CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "8"));
         StoreBatch batch(HKCU, kSettings);
@@ -599,7 +610,7 @@ private slots:
 
         // The next start takes them back.
         lock.release();
-        openUserStore();
+        startUp();
         QVERIFY(!QFileInfo::exists(copy));
         QCOMPARE(get(HKCU, kSettings, "Speed"), QString("6"));
         QCOMPARE(get(HKCU, kSettings, "Sites"), QString("3/abc"));
@@ -609,8 +620,9 @@ private slots:
     }
 
     // Closes under a held lock keep their values aside; the next start that
-    // can write takes the newest back and removes every copy, unless the
-    // store was written after them: that later write stands.
+    // can write takes them back value by value, the newest copy's for each,
+    // and removes every copy. A value the store was written under since
+    // stands; the other values of the same copy still come back.
     void keptValuesComeBackAtTheNextStart_data() {
         QTest::addColumn<bool>("writtenAfter");
         QTest::newRow("kept last") << false;
@@ -624,7 +636,7 @@ private slots:
         {
             HeldStoreLock lock(m_userFile);
             QVERIFY(lock.held());
-            for (const QString& speed : {"6", "7"}) {
+            for (const char* speed : {"6", "7"}) {
                 StoreBatch batch(HKCU, kSettings);
                 batch.setValue("Speed", speed);
                 batch.setValue("Sites", "3/abc");
@@ -638,15 +650,167 @@ private slots:
             QVERIFY(store.SetKeyValue(HKCU, kSettings, "Speed", "8"));
         }
 
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(writtenAfter ? "taken back from .*: Sites$"
+                                                          : "taken back from .*: Speed, Sites$"));
         QString speed;
-        QVERIFY(openUserStore().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QVERIFY(startUp().GetKeyValue(HKCU, kSettings, "Speed", speed));
         const QString expected = writtenAfter ? "8" : "7";
         QCOMPARE(speed, expected);
         QCOMPARE(get(HKCU, kSettings, "Speed"), expected);
-        QCOMPARE(get(HKCU, kSettings, "Sites", nullptr),
-                 writtenAfter ? QString() : QString("3/abc"));
+        QCOMPARE(get(HKCU, kSettings, "Sites"), QString("3/abc"));
         QCOMPARE(get(HKCU, "Other", "v"), QString("kept"));
         QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-"), QStringList());
+    }
+
+    // A close kept Speed aside while another writer held the lock; that
+    // writer then wrote another value, so the store file is newer than the
+    // copy. The kept value still comes back at the next start, which says
+    // so once, however the lock was held: by a process that does nothing,
+    // by a stopped writer, by one busy for longer than the close waits, or
+    // by one that the closing process cannot see (another PID namespace,
+    // where the kernel's list of locks shows no holder).
+    void keptValueOutlivesAWriteOfAnotherValue_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("an idle process") << "idle";
+        QTest::newRow("a stopped writer (SIGSTOP)") << "stopped";
+        QTest::newRow("a busy writer") << "busy";
+        QTest::newRow("a writer the close cannot see") << "unseen";
+    }
+    void keptValueOutlivesAWriteOfAnotherValue() {
+        QFETCH(QString, holder);
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Pointer Token", "old"));
+        QProcess writer;
+        std::optional<HeldStoreLock> idle;
+        if (holder == "idle") {
+            idle.emplace(m_userFile);
+            QVERIFY(idle->held());
+        } else {
+            writer.start(STORE_WRITER, holder == "stopped"
+                                           ? QStringList{"hold", "Pointer Token", "new"}
+                                           : QStringList{"busy", "4000"});
+            QVERIFY(writer.waitForReadyRead(10000));
+            QCOMPARE(writer.readLine().trimmed(), QByteArray("locked"));
+            if (holder == "stopped")
+                QCOMPARE(::kill(pid_t(writer.processId()), SIGSTOP), 0);
+        }
+
+        if (holder == "unseen") {
+            QProcess close;
+            close.start("unshare", {"--user", "--map-root-user", "--pid", "--fork", "--mount-proc",
+                                    STORE_WRITER, "close", "Speed", "27", "1500"});
+            QVERIFY(close.waitForFinished(20000));
+            QCOMPARE(close.exitCode(), 0);
+            QCOMPARE(close.readAllStandardOutput().trimmed().toInt(),
+                     int(StoreBatch::Outcome::KeptUnsaved));
+        } else {
+            StoreBatch batch(HKCU, kSettings);
+            batch.setValue("Speed", "27");
+            QCOMPARE(batch.write(QDeadlineTimer(1500)), StoreBatch::Outcome::KeptUnsaved);
+        }
+        QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-").size(), 1);
+
+        // The holder goes on and writes a value of its own.
+        if (idle) {
+            idle->release();
+            QTest::qWait(20);
+            QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Pointer Token", "new"));
+        } else {
+            if (holder == "stopped") {
+                QCOMPARE(::kill(pid_t(writer.processId()), SIGCONT), 0);
+                writer.write("go\n");
+            }
+            QVERIFY(writer.waitForFinished(20000));
+            QCOMPARE(writer.exitCode(), 0);
+        }
+        QCOMPARE(get(HKCU, kSettings, "Speed"), QString("5"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("taken back from .*: Speed$"));
+        QString speed;
+        QVERIFY(startUp().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(speed, QString("27"));
+        QCOMPARE(get(HKCU, kSettings, "Speed"), QString("27"));
+        if (holder != "busy" && holder != "unseen")
+            QCOMPARE(get(HKCU, kSettings, "Pointer Token"), QString("new"));
+        else
+            QCOMPARE(get(HKCU, "Software\\Kelboro\\Tavrin\\Race", "busy"), QString("done"));
+        QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-"), QStringList());
+    }
+
+    // Copies that cannot be taken back now stop none of the others and stay
+    // for later: the newest of them over the size limit, unreadable, or
+    // merely begun (an empty new file that a killed close left).
+    void oneCopyStopsNoOther_data() {
+        QTest::addColumn<QString>("newest");
+        QTest::newRow("unfinished") << "unfinished";
+        QTest::newRow("over the size limit") << "large";
+        QTest::newRow("unreadable") << "unreadable";
+    }
+    void oneCopyStopsNoOther() {
+        QFETCH(QString, newest);
+        if (newest == "unreadable" && ::geteuid() == 0)
+            QSKIP("the superuser reads any file");
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        {
+            HeldStoreLock lock(m_userFile);
+            QVERIFY(lock.held());
+            StoreBatch batch(HKCU, kSettings);
+            batch.setValue("Speed", "27");
+            QCOMPARE(batch.write(QDeadlineTimer(100)), StoreBatch::Outcome::KeptUnsaved);
+        }
+        QTest::qWait(20);
+        const QString later = m_userFile + ".unsaved-29991231-235959-999";
+        const QString path = newest == "unfinished" ? later + ".new-Ab12Cd" : later;
+        writeAll(path, newest == "unfinished" ? QByteArray() : QByteArray("[K]\n"));
+        if (newest == "large")
+            QVERIFY(QFile(path).resize(StoreFile::kMaxSize + 1));
+        if (newest == "unreadable")
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        if (newest == "unfinished")
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("taken back from .*: Speed$"));
+        QString speed;
+        QVERIFY(startUp().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(speed, QString("27"));
+        // The taken copy goes; the one that could not be read stays, and an
+        // unfinished one goes as what a killed writer left.
+        const QStringList left = filesBeside(m_userFile, "user.reg.unsaved-");
+        QCOMPARE(left,
+                 newest == "unfinished" ? QStringList() : QStringList{QFileInfo(path).fileName()});
+    }
+
+    // A copy holding much more than the program's values (a person's, or
+    // one grown by mistake) gives back only the values of the program's key,
+    // and stays: what the store does not take from it is not thrown away.
+    void onlyTheProgramsValuesComeBackFromACopy() {
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        QByteArray text = "[Software\\Mine]\n";
+        const QByteArray line = "\"v\"=\"" + QByteArray(1000, 'x') + "\"\n";
+        for (int i = 0; i < 40000; ++i)
+            text += line;
+        RegValue five{"Speed", RegDocument::kString, "5", {}, {}};
+        text += "[" + kSettings.toUtf8() + "]\n; stored then: " + storedMark(&five) +
+                "\n\"Speed\"=\"27\"\n";
+        text += "[Software\\Other]\n\"w\"=\"1\"\n";
+        writeAll(m_userFile + ".unsaved-20250101-120000-000", text);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("taken back from .*: Speed$"));
+        QString speed;
+        QVERIFY(startUp().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(speed, QString("27"));
+        bool ok = true;
+        get(HKCU, "Software\\Mine", "v", &ok);
+        QVERIFY(!ok);
+        get(HKCU, "Software\\Other", "w", &ok);
+        QVERIFY(!ok);
+        QVERIFY(QFileInfo(m_userFile).size() < 1000);
+        QCOMPARE(filesBeside(m_userFile, "user.reg.unsaved-").size(), 1);
+        // The next start finds the value there and takes nothing.
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "6"));
+        QVERIFY(startUp().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(speed, QString("6"));
     }
 
     // A writer that holds the lock for longer than a stuck one would, but
@@ -773,68 +937,121 @@ private slots:
         }
         QCOMPARE(get(HKCU, kSettings, "After"), QString("5"));
         // What a killed writer left unfinished goes at the next start.
-        openUserStore();
+        startUp();
         QCOMPARE(filesBeside(m_userFile, "user.reg"), QStringList({"user.reg", "user.reg.lock"}));
     }
 
-    // The new files that killed writers left are removed at start, under the
-    // lock; files of look-alike names that are not ours stay.
+    // The new files that killed writers left (of the store file and of the
+    // copies beside it) are removed at start, under the lock. Anything else
+    // stays, whatever its name looks like: a person's copy of the file, an
+    // older version's leftover (which nothing tells from a person's copy), a
+    // new file of another kind, owner, mode or name count, or one whose
+    // writer is still at it.
     void unfinishedNewFilesAreRemovedAtStart_data() {
-        QTest::addColumn<bool>("lockHeld");
-        QTest::newRow("lock free") << false;
-        QTest::newRow("another writer holds the lock") << true;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        const auto row = [](const char* name, const char* kind, bool removed) {
+            QTest::addRow("%s, %s", name, kind) << QString(name) << QString(kind) << removed;
+        };
+        row("user.reg.new-Ab12Cd", "left", true);
+        row("user.reg.new-aaaaaa", "left", true);
+        row("user.reg.unsaved-20250101-120000-000.new-x7Yz9a", "left", true);
+        row("user.reg.damaged-20250101-120000-000-2.new-Q1w2E3", "left", true);
+        for (const char* name :
+             {"user.reg.bak001", "user.reg.2025v1", "user.reg.save01", "user.reg.v2copy",
+              "user.reg.Old123", "user.reg.backup", "user.reg.Backup", "user.reg.BACKUP",
+              "user.reg.q7XzP2", "user.reg.xYzAbC", "user.reg.new-Ab12Cde", "user.reg.new-Ab12C",
+              "user.reg.new-Ab12C!", "user.reg.bak.new-Ab12Cd"})
+            row(name, "left", false);
+        row("user.reg.new-Ab12Cd", "readable by others", false);
+        row("user.reg.new-Ab12Cd", "a second name", false);
+        row("user.reg.new-Ab12Cd", "a link", false);
+        row("user.reg.new-Ab12Cd", "a folder", false);
+        row("user.reg.new-Ab12Cd", "being written", false);
+        row("user.reg.unsaved-20250101-120000-000.new-x7Yz9a", "being written", false);
     }
     void unfinishedNewFilesAreRemovedAtStart() {
-        QFETCH(bool, lockHeld);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
         QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
-        const QDir dir = QFileInfo(m_userFile).dir();
-        const QStringList unfinished = {"user.reg.new-Ab12Cd", "user.reg.q7XzP2",
-                                        "user.reg.aaaa0a"};
-        const QStringList others = {"user.reg.backup", "user.reg.Backup", "user.reg.BACKUP",
-                                    "user.reg.new-Ab12Cde", "user.reg.x7Yz9a"};
-        for (const QString& name : unfinished + others) {
-            writeAll(dir.filePath(name), "[K]\n\"v\"=\"1\"\n");
-            QVERIFY(QFile::setPermissions(dir.filePath(name),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QString path = QFileInfo(m_userFile).dir().filePath(name);
+        const QByteArray text = readAll(m_userFile);
+        const QString elsewhere = m_dir->filePath("elsewhere");
+        if (kind == "a link") {
+            writeAll(elsewhere, text);
+            QVERIFY(QFile::link(elsewhere, path));
+        } else if (kind == "a folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            writeAll(path, text);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         }
-        // Not owner-only, as a new file is: a person's.
-        QVERIFY(QFile::setPermissions(dir.filePath("user.reg.x7Yz9a"),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        // A link is never ours, nor is what it points to.
-        writeAll(m_dir->filePath("elsewhere"), "mine");
-        QVERIFY(QFile::link(m_dir->filePath("elsewhere"), dir.filePath("user.reg.new-Zz99Aa")));
+        if (kind == "readable by others")
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup));
+        if (kind == "a second name")
+            QCOMPARE(::link(QFile::encodeName(path).constData(),
+                            QFile::encodeName(m_dir->filePath("second")).constData()),
+                     0);
+        // A writer at work holds a lock on its new file.
+        QProcess writer;
+        if (kind == "being written") {
+            writer.start("flock", {"--exclusive", path, "cat"});
+            QVERIFY(writer.waitForStarted());
+            QTRY_VERIFY([&] {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+                const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+                ::close(fd);
+                return held;
+            }());
+        }
 
-        std::optional<HeldStoreLock> lock;
-        if (lockHeld) {
-            lock.emplace(m_userFile);
-            QVERIFY(lock->held());
-        }
         QString speed;
-        QVERIFY(openUserStore().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QVERIFY(startUp().GetKeyValue(HKCU, kSettings, "Speed", speed));
         QCOMPARE(speed, QString("5"));
-        QStringList expected =
-            QStringList({"user.reg", "user.reg.lock", "user.reg.new-Zz99Aa"}) + others;
-        if (lockHeld)
-            expected += unfinished;
-        expected.sort();
-        QStringList left = filesBeside(m_userFile, "user.reg");
-        left.sort();
-        QCOMPARE(left, expected);
-        QCOMPARE(readAll(m_dir->filePath("elsewhere")), QByteArray("mine"));
+        QCOMPARE(lstatOf(path).st_mode == 0, removed);
+        if (!removed && kind != "a folder")
+            QCOMPARE(readAll(path), text);
+        if (kind == "a link")
+            QCOMPARE(readAll(elsewhere), text);
+        writer.closeWriteChannel();
+        writer.waitForFinished();
+    }
+
+    // A writer of another process, started while the lock was held, is not
+    // disturbed either: nothing is removed while the lock is not ours.
+    void nothingIsRemovedWhileTheLockIsHeld() {
+        QVERIFY(CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "5"));
+        const QString path = QFileInfo(m_userFile).dir().filePath("user.reg.new-Ab12Cd");
+        writeAll(path, "[K]\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        HeldStoreLock lock(m_userFile);
+        QVERIFY(lock.held());
+        QString speed;
+        QVERIFY(startUp().GetKeyValue(HKCU, kSettings, "Speed", speed));
+        QCOMPARE(speed, QString("5"));
+        QVERIFY(QFileInfo::exists(path));
     }
 
     // With no folder for the settings, or one that cannot be made, nothing is
-    // written anywhere else, and the start says so once.
+    // written anywhere else, and the start says so once. A close has nowhere
+    // to keep its values either (the cache folder is in the same home).
     void noPlaceForTheSettingsIsSaidOnce_data() {
         QTest::addColumn<QByteArray>("home");
-        QTest::newRow("HOME unset") << QByteArray();
-        QTest::newRow("HOME empty") << QByteArray("");
-        QTest::newRow("HOME relative") << QByteArray("somewhere");
-        QTest::newRow("HOME a file") << QByteArray("<file>");
+        QTest::addColumn<StoreBatch::Outcome>("closed");
+        QTest::newRow("HOME unset") << QByteArray() << StoreBatch::Outcome::NotSaved;
+        QTest::newRow("HOME empty") << QByteArray("") << StoreBatch::Outcome::NotSaved;
+        QTest::newRow("HOME relative") << QByteArray("somewhere") << StoreBatch::Outcome::NotSaved;
+        QTest::newRow("HOME a file") << QByteArray("<file>") << StoreBatch::Outcome::Lost;
     }
     void noPlaceForTheSettingsIsSaidOnce() {
         QFETCH(QByteArray, home);
+        QFETCH(StoreBatch::Outcome, closed);
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_CACHE_HOME");
         const QByteArray savedHome = qgetenv("HOME");
         const bool hadRootConfig = QFileInfo::exists("/.config/Kelboro");
         qunsetenv("XDG_CONFIG_HOME");
@@ -851,16 +1068,18 @@ private slots:
         said.clear();
         const QtMessageHandler previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
-        const StoreSnapshot start = openUserStore();
+        const StoreSnapshot start = startUp();
         QVERIFY(!CWinReestr().SetKeyValue(HKCU, kSettings, "Speed", "6"));
         for (int close = 0; close < 2; ++close) {
             StoreBatch batch(HKCU, kSettings);
             batch.setValue("Speed", "7");
             batch.setValue("Sites", "3/abc");
-            QCOMPARE(batch.write(QDeadlineTimer(200)), StoreBatch::Outcome::NotSaved);
+            QCOMPARE(batch.write(QDeadlineTimer(200)), closed);
         }
         qInstallMessageHandler(previous);
         qputenv("HOME", savedHome);
+        if (!savedRuntime.isNull())
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
 
         QCOMPARE(said.size(), 1);
         QVERIFY2(said[0].contains("cannot be saved"), qPrintable(said[0]));

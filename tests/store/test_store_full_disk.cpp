@@ -1,11 +1,14 @@
 // The store on a full disk: a small tmpfs of its own, mounted in a private
 // mount namespace (the test starts itself again under `unshare --mount`),
 // filled up, then written to through the real store code. A write that does
-// not fit must leave the old file byte for byte as it was.
+// not fit must leave the old file byte for byte as it was, and a close's
+// values are kept where there is room: beside the file, else in the
+// program's cache folder, from where the next start takes them back.
 #include "store/CCommon.h"
 #include "store/CWinReestr.h"
 #include "store/RegDocument.h"
 #include "store/StoreBatch.h"
+#include "store/StoreStartUp.h"
 
 #include <QtTest>
 #include <cerrno>
@@ -66,7 +69,7 @@ class TestStoreFullDisk : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_base;
-    QString m_disk, m_userFile;
+    QString m_disk, m_userFile, m_cache;
 
 private slots:
     void initTestCase() {
@@ -84,18 +87,23 @@ private slots:
         QVERIFY(QDir().mkpath(m_disk));
         qputenv("XDG_CONFIG_HOME", (m_disk + "/config").toUtf8());
         m_userFile = m_disk + "/config/Kelboro/Tavrin/user.reg";
+        // The cache lies on another disk, with room.
+        m_cache = m_base.filePath("cache");
+        QDir(m_cache).removeRecursively();
+        qputenv("XDG_CACHE_HOME", m_cache.toUtf8());
+        qunsetenv("XDG_RUNTIME_DIR");
     }
 
     void fullDiskLeavesTheOldFile_data() {
         QTest::addColumn<bool>("handEdited");
         QTest::addColumn<int>("freePages");
-        QTest::addColumn<bool>("keptUnsaved");
+        QTest::addColumn<bool>("keptBeside");
         QTest::newRow("no room at all") << false << 0 << false;
         QTest::newRow("room for part of the new file") << false << 2 << false;
         QTest::newRow("hand-edited, no room at all") << true << 0 << false;
         // The new file fits; the copy kept of the hand-edited one does not.
         // The values then fit in a copy of their own, once the new file is gone.
-        QTest::newRow("hand-edited, room for the new file only") << true << 4 << true;
+        QTest::newRow("hand-edited, room for the new file only") << true << 5 << true;
     }
     void fullDiskLeavesTheOldFile() {
         QFETCH(bool, handEdited);
@@ -126,29 +134,36 @@ private slots:
         StoreBatch batch(HKCU, kSettings);
         batch.setValue("Time Delay", "25");
         batch.setValue("Sites", longer);
-        QFETCH(bool, keptUnsaved);
-        QCOMPARE(batch.write(QDeadlineTimer(1000)),
-                 keptUnsaved ? StoreBatch::Outcome::KeptUnsaved : StoreBatch::Outcome::NotSaved);
+        QFETCH(bool, keptBeside);
+        QCOMPARE(batch.write(QDeadlineTimer(1000)), StoreBatch::Outcome::KeptUnsaved);
         QCOMPARE(readAll(m_userFile), before);
-        // No short new file, copy or scrap is left beside it; only the values
-        // that could not be saved, whole, when they fitted.
+        // No short new file, copy or scrap is left beside it; the values that
+        // could not be saved are kept whole, beside it where they fitted.
+        const QString place =
+            keptBeside ? QFileInfo(m_userFile).path() : m_cache + "/Kelboro/Tavrin";
+        QCOMPARE(QFileInfo(batch.unsavedCopy()).path(), place);
         QStringList entriesNow = QFileInfo(m_userFile).dir().entryList(QDir::Files);
-        if (keptUnsaved) {
-            const QString copy = QFileInfo(batch.unsavedCopy()).fileName();
-            QVERIFY(entriesNow.removeOne(copy));
-            const RegDocument doc = RegDocument::parse(readAll(batch.unsavedCopy()));
-            const RegKey* kept = doc.findKey(kSettings);
-            QVERIFY(kept && kept->findValue("Sites"));
-            QCOMPARE(kept->findValue("Sites")->data, longer.toUtf8());
-        }
+        if (keptBeside)
+            QVERIFY(entriesNow.removeOne(QFileInfo(batch.unsavedCopy()).fileName()));
         QCOMPARE(entriesNow, entriesBefore);
+        const RegDocument doc = RegDocument::parse(readAll(batch.unsavedCopy()));
+        const RegKey* kept = doc.findKey(kSettings);
+        QVERIFY(kept && kept->findValue("Sites") && kept->findValue("Time Delay"));
+        QCOMPARE(kept->findValue("Sites")->data, longer.toUtf8());
+        QCOMPARE(kept->findValue("Time Delay")->data, QByteArray("25"));
 
-        // With room again, the same write goes through.
+        // With room again, the next start takes them back, wherever they are.
         QVERIFY(QFile::remove(m_disk + "/filler"));
-        QCOMPARE(batch.write(QDeadlineTimer(1000)), StoreBatch::Outcome::Saved);
-        QString sites;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("taken back from .*: Time Delay, Sites$"));
+        openUserStore(kSettings);
+        QString sites, delay;
         QVERIFY(store.GetKeyValue(HKCU, kSettings, "Sites", sites));
         QCOMPARE(sites, longer);
+        QVERIFY(store.GetKeyValue(HKCU, kSettings, "Time Delay", delay));
+        QCOMPARE(delay, QString("25"));
+        QVERIFY(!QFileInfo::exists(batch.unsavedCopy()));
+        QCOMPARE(batch.write(QDeadlineTimer(1000)), StoreBatch::Outcome::Saved);
         QCOMPARE(QFileInfo(m_userFile).dir().entryList({"user.reg.edited-*"}, QDir::Files).size(),
                  handEdited ? 1 : 0);
     }
