@@ -2,13 +2,16 @@
 #include "main_window/RealPlatform.h"
 #include "main_window/SessionEnd.h"
 #include "platform/wayland/SessionBusCheck.h"
+#include "platform/x11/XWaylandInput.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     // Before anything of Qt's may call on the bus.
     checkSessionBus(2000);
+    CoreInputOnXWayland coreInput;
     QApplication app(argc, argv);
+    coreInput.release();
     QApplication::setApplicationName(QString::fromUtf8(AppInfo::Title));
     QApplication::setApplicationVersion(QString::fromUtf8(AppInfo::VersionText));
     QApplication::setOrganizationName(QString::fromUtf8(AppInfo::Organisation));

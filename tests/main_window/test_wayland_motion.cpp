@@ -23,6 +23,7 @@
 #include "platform/wayland/MutterRemoteDesktop.h"
 #include "platform/wayland/PortalRemoteDesktop.h"
 #include "platform/wayland/WlrVirtualPointer.h"
+#include "platform/x11/XWaylandInput.h"
 #include "ui_frmMain.h"
 
 #include <QApplication>
@@ -464,7 +465,9 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir runtime; // the compositors' own folders belong to them
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    CoreInputOnXWayland coreInput; // as the program asks Qt for its input
     QApplication app(argc, argv);
+    coreInput.release();
     TestWaylandMotion test;
     return QTest::qExec(&test, argc, argv);
 }
