@@ -14,7 +14,6 @@
 
 class DevToolsPipe;
 class QSocketNotifier;
-class ScratchProfile;
 class SwayWindows;
 class X11ClientWindows;
 class X11Windows;
@@ -45,8 +44,9 @@ public:
 
     // The browser's process id while it runs, else -1.
     pid_t processId() const;
-    // A throw-away profile the browser runs on, removed after it has ended.
-    void keepScratchProfile(std::unique_ptr<ScratchProfile> profile);
+    // What the browser runs on (its profile, the lock on it), let go only
+    // after it has ended.
+    void holdUntilEnded(std::shared_ptr<void> profile);
     // Hides and shows the window through sway's IPC socket at `socketPath`
     // rather than by asking the browser to minimize and restore it.
     void hideAndShowThroughSway(const QString& socketPath);
@@ -95,13 +95,13 @@ private:
     void markClosed();
     void endProcess(int graceMs);
 
-    std::unique_ptr<ScratchProfile> scratchProfile_; // outlives the process
-    std::unique_ptr<ChromiumProcess> process_;       // null once handed to the reaper
+    std::shared_ptr<void> profile_;            // outlives the process
+    std::unique_ptr<ChromiumProcess> process_; // null once handed to the reaper
     QSocketNotifier* processExit_ = nullptr;
     DevToolsPipe* pipe_ = nullptr;
     SwayWindows* swayWindows_ = nullptr; // while hidden and shown by sway
     X11ClientWindows* x11Windows_ = nullptr;
-    X11Windows* x11Placement_ = nullptr;   // places the shown window on X11
+    X11Windows* x11Placement_ = nullptr; // places the shown window on X11
     Phase phase_ = Phase::Starting;
     bool shown_ = false;         // a new browser counts as hidden
     bool canHide_ = true;        // false: the window stays in view

@@ -199,8 +199,7 @@ bool removeOwnFolder(const QString& path, const QString& last) {
     bool removed = false;
     if (mountOf(parentFd, "", &parent) && mountOf(parentFd, name.constData(), &at) &&
         at == parent && ::fstatat(parentFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
-        {
+        S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()) {
         const QByteArray lastName = QFile::encodeName(last);
         removed = removeFolderAt(parentFd, name.constData(), parent,
                                  lastName.isEmpty() ? nullptr : lastName.constData());
