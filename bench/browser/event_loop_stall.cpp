@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     std::vector<double> sorted = waits;
     std::sort(sorted.begin(), sorted.end());
     std::printf("pings %zu median %.1f p99 %.1f longest %.1f unanswered %d\n", sorted.size(),
-                sorted[sorted.size() / 2], sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)],
-                sorted.back(), unanswered);
+                sorted[sorted.size() / 2],
+                sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)], sorted.back(),
+                unanswered);
     return 0;
 }

@@ -25,7 +25,8 @@ struct UserFiles {
     // Each path below the folder and the file with its mode and content.
     QString state() const {
         QString text = describe(folder) + describe(file);
-        QDirIterator all(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator all(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                          QDirIterator::Subdirectories);
         QStringList entries;
         while (all.hasNext())

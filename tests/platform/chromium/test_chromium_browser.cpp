@@ -367,10 +367,9 @@ private slots:
         QVERIFY(loaded.wait(kStartTimeoutMs));
         QVERIFY(BrowserProcesses::onProfile(profile_).isEmpty()); // a throw-away one
         browser.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(home_->filePath("cache"))
-                                     .entryList({"browser-profile-*"}, QDir::Dirs)
-                                     .isEmpty(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDir(home_->filePath("cache")).entryList({"browser-profile-*"}, QDir::Dirs).isEmpty(),
+            10000);
         QCOMPARE(users.state(), before);
         QVERIFY(QFileInfo(link).isSymLink());
     }
@@ -380,12 +379,11 @@ private slots:
     // throw-away profile.
     void usersBrowserOnOurProfileLeftRunning() {
         qint64 theirs = -1;
-        QVERIFY(QProcess::startDetached(findChromiumBinary(),
-                                        {"--user-data-dir=" + profile_, "--no-first-run",
-                                         "--password-store=basic",
-                                         geteuid() == 0 ? "--no-sandbox" : "--no-pings",
-                                         "about:blank"},
-                                        QString(), &theirs));
+        QVERIFY(QProcess::startDetached(
+            findChromiumBinary(),
+            {"--user-data-dir=" + profile_, "--no-first-run", "--password-store=basic",
+             geteuid() == 0 ? "--no-sandbox" : "--no-pings", "about:blank"},
+            QString(), &theirs));
         const auto endTheirs = qScopeGuard([&] { ::kill(pid_t(theirs), SIGKILL); });
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(profile_ + "/SingletonLock").isSymLink(),
                                  kStartTimeoutMs);

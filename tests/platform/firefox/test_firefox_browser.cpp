@@ -337,6 +337,9 @@ private slots:
         const QString cache = QFileInfo(profile_).absolutePath();
         const QString link = cache + u'/' + name;
         QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+        // In place of what an earlier start made there.
+        QDir(link).removeRecursively();
+        QFile::remove(link);
         const QString pointsTo = target == "folder" ? users.folder
                                  : target == "file" ? users.file
                                                     : users.folder + "/not-there";
@@ -378,12 +381,16 @@ private slots:
         QFETCH(QString, whose);
         QTemporaryDir elsewhere;
         QVERIFY(elsewhere.isValid());
+        // A profile of this case's own: the Firefox killed here counts as
+        // crashed in the profile it ran on. It is there, as after a first run.
+        const QString profile = elsewhere.filePath("cache/firefox-profile");
+        QVERIFY(QDir().mkpath(profile));
         QProcess copy;
         pid_t theirs = -1;
         if (whose == "user") {
             // Started from a shell: its parent is not a copy of the program.
             qint64 started = -1;
-            QVERIFY(QProcess::startDetached(program_, {"-profile", profile_, "about:blank"},
+            QVERIFY(QProcess::startDetached(program_, {"-profile", profile, "about:blank"},
                                             QString(), &started));
             theirs = pid_t(started);
             QVERIFY(waitForMappedWindows(theirs, 1, kStartTimeoutMs));
@@ -391,7 +398,7 @@ private slots:
             const QString program = elsewhere.filePath("tavrin-copy");
             QVERIFY(QFile::copy(QStringLiteral(FIREFOX_INSTANCE), program));
             QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
-            copy.start(program, {program_, profile_, server_.url("/theirs.html")});
+            copy.start(program, {program_, profile, server_.url("/theirs.html")});
             QVERIFY(copy.waitForStarted());
             QTRY_VERIFY_WITH_TIMEOUT(copy.canReadLine(), kStartTimeoutMs);
             theirs = pid_t(copy.readLine().trimmed().toInt());
@@ -403,7 +410,7 @@ private slots:
                                  QFile::encodeName(program).constData()) == 0);
             }
         }
-        QVERIFY(onProfile(profile_).contains(theirs));
+        QVERIFY(onProfile(profile).contains(theirs));
         const auto endTheirs = qScopeGuard([&] {
             if (copy.state() != QProcess::NotRunning) {
                 copy.kill();
@@ -412,42 +419,54 @@ private slots:
             ::kill(theirs, SIGKILL);
         });
 
-        FirefoxBrowserFactory factory({program_, QString(), std::nullopt});
+        FirefoxBrowserFactory factory({program_, profile, std::nullopt});
         std::unique_ptr<FirefoxBrowser> ours = factory.createFirefox();
         QVERIFY(ours);
         QVERIFY(ours->navigate(server_.url("/ours.html")));
         QVERIFY(ours->processId() > 0 && ours->processId() != theirs);
         QVERIFY(waitForMappedWindows(ours->processId(), 1, kStartTimeoutMs));
         QTRY_VERIFY_WITH_TIMEOUT(server_.paths.contains("/ours.html"), kStepTimeoutMs);
-        QVERIFY(!onProfile(profile_).contains(ours->processId()));
+        QVERIFY(!onProfile(profile).contains(ours->processId()));
         QVERIFY(isRunning(theirs));
         QVERIFY(!managedWindowsOf(theirs).isEmpty());
         ours.reset();
         QTest::qWait(1000);
         QVERIFY(isRunning(theirs)); // nor at our end
+        // Its own copy of the program takes it along; the user quits it.
+        if (copy.state() != QProcess::NotRunning) {
+            copy.kill();
+            QVERIFY(copy.waitForFinished(5000));
+        } else {
+            ::kill(theirs, SIGTERM);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile).isEmpty(), 10000);
     }
 
     // The program is killed while it hands an address to its Firefox: the
     // kernel ends the hand-over with it as it ends Firefox, and nothing of
     // that Firefox is left 5 s later (no window started by the hand-over).
     void killedDuringHandOverLeavesNothing() {
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString profile = elsewhere.filePath("cache/firefox-profile");
         QProcess instance;
-        instance.start(QStringLiteral(FIREFOX_INSTANCE), {program_, profile_,
-                                                          server_.url("/one.html"),
-                                                          server_.url("/two.html")});
+        instance.start(QStringLiteral(FIREFOX_INSTANCE),
+                       {program_, profile, server_.url("/one.html"), server_.url("/two.html")});
         QVERIFY(instance.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(instance.canReadLine(), kStartTimeoutMs);
-        QVERIFY(instance.readLine().trimmed().toInt() > 0);
+        const int firefox = instance.readLine().trimmed().toInt();
+        QVERIFY(firefox > 0);
         QTRY_VERIFY_WITH_TIMEOUT(instance.canReadLine(), kStepTimeoutMs);
         QCOMPARE(instance.readLine().trimmed(), QByteArray("handing over"));
-        const QString home = "HOME=" + QFileInfo(profile_).absolutePath() + "/firefox-home";
-        QVERIFY(withEnvironment(home).size() >= 2); // Firefox and the hand-over
+        // Every process of that Firefox, the hand-over's too, has its home.
+        const QString home = "HOME=" + QFileInfo(profile).absolutePath() + "/firefox-home";
+        QVERIFY(withEnvironment(home).contains(firefox));
+        QVERIFY(withEnvironment(home).size() >= 2);
         QVERIFY(kill(pid_t(instance.processId()), SIGKILL) == 0);
         QVERIFY(instance.waitForFinished(5000));
         QTest::qWait(5000);
         const QList<int> left = withEnvironment(home);
         QVERIFY2(left.isEmpty(), qPrintable(QString::number(left.size()) + " left"));
-        QVERIFY(onProfile(profile_).isEmpty());
     }
 
 private:
