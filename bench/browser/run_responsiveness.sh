@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # How responsive the program stays with its browser, as on a desktop: under
 # a private Xvfb with openbox and a session bus of its own, the program is
-# started with a site every second and Start pressed; Chromium (the first
-# browser found with no default set) runs the rotation. Measured:
-#   - the longest hold-up of the event loop while sites rotate, pinged from
-#     outside the way a window manager pings (bench_event_loop_stall);
-#   - from the window manager's close of the window to the window gone, to
-#     the program's exit and to no process of its browser left
-#     (bench_close_time).
+# started with a site every second and Start pressed; Chromium, made the
+# default browser, runs the rotation. Measured:
+#   - the event loop's hold-ups while the rotation runs Chromium a site a
+#     second, and as the browser is let go at the end (bench_browser_stall:
+#     a 5 ms timer's lateness);
+#   - in the program itself, from the window manager's close of the window
+#     to the window gone, to the program's exit and to no process of its
+#     browser left (bench_close_time).
 # Prints figures; never fails on them.
 #
 # usage: bench/browser/run_responsiveness.sh [--rounds N] [--seconds N] [path/to/tavrin]
 #   --rounds  how often it is measured (default 3)
-#   --seconds how long the event loop is pinged in each round (default 15)
+#   --seconds how long the rotation runs in each round (default 15)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -34,7 +35,7 @@ HELPERS="$(dirname "$PROGRAM")/bench/browser"
 
 die() { echo "run_responsiveness.sh: $*" >&2; exit 1; }
 [[ -x "$PROGRAM" ]] || die "no program at $PROGRAM (build it first)"
-for h in bench_close_time bench_event_loop_stall; do
+for h in bench_close_time bench_browser_stall; do
     [[ -x "$HELPERS/$h" ]] || die "no helper $HELPERS/$h (configure with -DTAVRIN_BUILD_BENCHMARKS=ON)"
 done
 for tool in Xvfb openbox xdotool wmctrl dbus-daemon; do
@@ -61,7 +62,9 @@ window_of() {
 browser_of() {
     local c
     for c in $(pgrep -P "$1"); do
-        tr '\0' ' ' <"/proc/$c/cmdline" 2>/dev/null | grep -q -- --remote-debugging-pipe && echo "$c"
+        if tr '\0' ' ' <"/proc/$c/cmdline" 2>/dev/null | grep -q -- --remote-debugging-pipe; then
+            echo "$c"
+        fi
     done
 }
 
@@ -73,11 +76,15 @@ for _ in $(seq 20); do SITES+="${#URL}/$URL"; done
 
 # once: prints "<stall figures> <close figures>".
 once() {
-    local home="$WORK/run.$RANDOM" pid wid browser
+    local home="$WORK/run.$RANDOM" pid wid browser stall
     export XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
+    stall="$("$HELPERS/bench_browser_stall" "$PING_SECONDS" 2>/dev/null)"
     mkdir -p -m 700 "$XDG_CONFIG_HOME/Kelboro/Tavrin"
     printf '[Software\\Kelboro\\Tavrin\\Settings]\n"Randomise"="0"\n"Browse time"="1"\n"Sites"="%s"\n' \
         "$SITES" >"$XDG_CONFIG_HOME/Kelboro/Tavrin/user.reg"
+    # Chromium as the desktop's default browser.
+    printf '[Default Applications]\nx-scheme-handler/https=chromium.desktop\nx-scheme-handler/http=chromium.desktop\n' \
+        >"$XDG_CONFIG_HOME/mimeapps.list"
     setsid "$PROGRAM" >"$home.out" 2>&1 &
     pid=$!
     PIDS_TO_END=("-$pid" "${PIDS_TO_END[@]}")
@@ -85,26 +92,31 @@ once() {
     xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
     xdotool key --clearmodifiers Return # Start
     for _ in $(seq 300); do browser="$(browser_of "$pid")"; [[ -n $browser ]] && break; sleep 0.05; done
-    [[ -n ${browser:-} ]] || { echo "no browser started"; return; }
-    echo "$("$HELPERS/bench_event_loop_stall" "$wid" "$PING_SECONDS") $("$HELPERS/bench_close_time" "$pid" "$wid" 15)"
+    [[ -n ${browser:-} ]] || { echo "no browser started: $(ps -o args= --ppid "$pid" | head -3 | tr "\n" " ")"; return; }
+    window_of "$browser" >/dev/null || { echo "the browser showed no window"; return; }
+    sleep 2
+    echo "$stall $("$HELPERS/bench_close_time" "$pid" "$wid" 15)"
 }
 
 echo "Measuring ($ROUNDS rounds of $PING_SECONDS s)..." >&2
 for r in $(seq "$ROUNDS"); do
     once >"$WORK/round.$r"
+    cat "$WORK/round.$r" >&2
 done
 
 echo
-echo "The event loop with Chromium rotating a site a second, and the close, in ms"
-printf '%-6s %-7s %-8s %-8s %-9s %-10s %-10s %-9s %s\n' round pings median p99 longest unmapped \
-    destroyed exited "browser gone"
+echo "The event loop with Chromium rotating a site a second, and the program's close, in ms"
+printf '%-6s %-7s %-8s %-9s %-8s %-8s %-10s %-10s %-9s %s\n' round ticks median longest release \
+    after unmapped destroyed exited "browser gone"
 for r in $(seq "$ROUNDS"); do
-    # pings P median M p99 Q longest L unanswered U unmapped A destroyed D exited E tree_gone T left N
-    read -r _ p _ m _ q _ l _ _ _ a _ d _ e _ t _ <"$WORK/round.$r" || true
-    printf '%-6s %-7s %-8s %-8s %-9s %-10s %-10s %-9s %s\n' "$r" "${p:-?}" "${m:-?}" "${q:-?}" \
-        "${l:-?}" "${a:-?}" "${d:-?}" "${e:-?}" "${t:-?}"
+    # ticks N late_median M late_longest L release R after_longest A
+    # unmapped U destroyed D exited E tree_gone T left X
+    read -r _ n _ m _ l _ rel _ a _ u _ d _ e _ t _ <"$WORK/round.$r" || true
+    printf '%-6s %-7s %-8s %-9s %-8s %-8s %-10s %-10s %-9s %s\n' "$r" "${n:-?}" "${m:-?}" "${l:-?}" \
+        "${rel:-?}" "${a:-?}" "${u:-?}" "${d:-?}" "${e:-?}" "${t:-?}"
 done
 echo
-echo "median/p99/longest: the wait for an answer to a window manager's ping, every 5 ms."
+echo "median/longest: how late a 5 ms timer fired while sites rotated (the event loop's hold-up);"
+echo "release: letting the browser go; after: the longest hold-up in the 3 s after it."
 echo "unmapped/destroyed: the main window after the window manager's close; exited: the program;"
-echo "browser gone: no process of its browser left. Goal: longest and destroyed under 50 ms."
+echo "browser gone: no process of its browser left. Goal: hold-ups and destroyed under 50 ms."
