@@ -1,9 +1,9 @@
 #include "platform/chromium/ChromiumBrowser.h"
 
-#include "platform/chromium/ChromiumReaper.h"
 #include "platform/chromium/DevToolsPipe.h"
 #include "platform/display/WindowHider.h"
-#include "platform/profile/ScratchProfile.h"
+#include "platform/unix/ChildProcess.h"
+#include "platform/unix/ProcessReaper.h"
 #include "platform/x11/X11ClientWindows.h"
 
 #include <QSocketNotifier>
@@ -92,8 +92,8 @@ bool ChromiumBrowser::navigate(const QString& address) {
     return phase_ != Phase::Closed;
 }
 
-void ChromiumBrowser::keepScratchProfile(std::unique_ptr<ScratchProfile> profile) {
-    scratchProfile_ = std::move(profile);
+void ChromiumBrowser::holdUntilEnded(std::shared_ptr<void> profile) {
+    profile_ = std::move(profile);
 }
 
 void ChromiumBrowser::hideAndShowIn(const BrowserDisplay& display) {
@@ -365,5 +365,8 @@ void ChromiumBrowser::endProcess(int graceMs) {
         processExit_->deleteLater();
         processExit_ = nullptr;
     }
-    ChromiumReaper::endInBackground(std::move(process_), std::move(scratchProfile_), graceMs);
+    // The browser quits when its pipe closes.
+    if (process_)
+        ProcessReaper::endInBackground(process_->release(), graceMs, 0, std::move(profile_));
+    process_.reset();
 }

@@ -14,7 +14,6 @@
 
 class DevToolsPipe;
 class QSocketNotifier;
-class ScratchProfile;
 class WindowHider;
 class X11ClientWindows;
 struct BrowserDisplay;
@@ -34,7 +33,7 @@ public:
     // Takes over a started browser process.
     explicit ChromiumBrowser(std::unique_ptr<ChromiumProcess> process, QObject* parent = nullptr);
     // Closes the pipe so the browser quits, and returns at once; the browser
-    // is ended after ~2 s if it has not quit by then (see ChromiumReaper).
+    // is ended after ~2 s if it has not quit by then (see ProcessReaper).
     ~ChromiumBrowser() override;
 
     // Our own record of whether the window is shown; nothing once it quit.
@@ -46,8 +45,9 @@ public:
 
     // The browser's process id while it runs, else -1.
     pid_t processId() const;
-    // A throw-away profile the browser runs on, removed after it has ended.
-    void keepScratchProfile(std::unique_ptr<ScratchProfile> profile);
+    // What the browser runs on (its profile, the lock on it), let go only
+    // after it has ended.
+    void holdUntilEnded(std::shared_ptr<void> profile);
     // Hides and shows the window the way `display` says (see WindowHider)
     // rather than by asking the browser; where it could not be shown again,
     // it stays in view from its start.
@@ -91,8 +91,8 @@ private:
     void markClosed();
     void endProcess(int graceMs);
 
-    std::unique_ptr<ScratchProfile> scratchProfile_; // outlives the process
-    std::unique_ptr<ChromiumProcess> process_;       // null once handed to the reaper
+    std::shared_ptr<void> profile_;            // outlives the process
+    std::unique_ptr<ChromiumProcess> process_; // null once handed to the reaper
     QSocketNotifier* processExit_ = nullptr;
     DevToolsPipe* pipe_ = nullptr;
     WindowHider* windows_ = nullptr; // hides and shows the window, where it can

@@ -14,11 +14,10 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
     // then gets a throw-away profile beside it, removed when it ends.
     BrowserProfile chosen = chooseBrowserProfile(
         options_.profileDir.isEmpty() ? defaultBrowserProfileDir() : options_.profileDir,
-        profileInUse);
+        chromiumProfileLayout(), profileInUse);
     if (chosen.path.isEmpty())
         return nullptr;
     const QString profile = chosen.path;
-    std::unique_ptr<ScratchProfile> scratch = std::move(chosen.scratch);
 
     const BrowserDisplay display =
         options_.display.value_or(chooseBrowserDisplay(QProcessEnvironment::systemEnvironment()));
@@ -33,10 +32,10 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowserFactory::createChromium() {
     arguments << browserDisplayArguments(display) << options_.extraArguments << firstPage;
 
     auto process = std::make_unique<ChromiumProcess>();
-    if (!process->start(program, arguments, browserEnvironment(profile)))
+    if (!process->start(program, arguments, browserEnvironment(chosen)))
         return nullptr;
     auto browser = std::make_unique<ChromiumBrowser>(std::move(process));
-    browser->keepScratchProfile(std::move(scratch));
+    browser->holdUntilEnded(std::make_shared<BrowserProfile>(std::move(chosen)));
     browser->hideAndShowIn(display);
     if (display.route == BrowserDisplay::Route::X11)
         browser->endWhenWindowsGone();

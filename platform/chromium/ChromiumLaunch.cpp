@@ -2,7 +2,6 @@
 
 #include "AppInfo.h"
 #include "platform/browser/BrowserChoice.h"
-#include "platform/profile/ProfileFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,14 +24,18 @@ QString defaultBrowserProfileDir() {
            QStringLiteral("/browser-profile");
 }
 
-QStringList browserEnvironment(const QString& profileDir) {
-    const QString beside = QFileInfo(profileDir).absolutePath();
-    const QString config = beside + QStringLiteral("/browser-config");
-    const QString shaders = beside + QStringLiteral("/browser-shaders");
-    makePrivateFolders(config);
-    makePrivateFolders(shaders);
-    return {QStringLiteral("CHROME_CONFIG_HOME=") + config,
-            QStringLiteral("MESA_SHADER_CACHE_DIR=") + shaders};
+namespace {
+const QString kConfigFolder = QStringLiteral("browser-config");
+const QString kShaderFolder = QStringLiteral("browser-shaders");
+} // namespace
+
+ProfileLayout chromiumProfileLayout() {
+    return {{kConfigFolder, kShaderFolder}, {}};
+}
+
+QStringList browserEnvironment(const BrowserProfile& profile) {
+    return {QStringLiteral("CHROME_CONFIG_HOME=") + profile.folders.value(kConfigFolder),
+            QStringLiteral("MESA_SHADER_CACHE_DIR=") + profile.folders.value(kShaderFolder)};
 }
 
 bool profileInUse(const QString& dir) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/display/BrowserDisplay.h"
+#include "platform/profile/BrowserProfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,11 +17,13 @@ QString findChromiumBinary();
 QString defaultBrowserProfileDir();
 
 // What the browser would otherwise write outside its profile goes to folders
-// beside the profile: its crash-report database (kept under the user's own
-// browser settings folder otherwise) and the graphics driver's shader cache.
-// The "NAME=value" entries for the browser's environment; the folders are
-// made owner-only.
-QStringList browserEnvironment(const QString& profileDir);
+// of the profile's layout: its crash-report database (kept under the user's
+// own browser settings folder otherwise) and the graphics driver's shader
+// cache.
+ProfileLayout chromiumProfileLayout();
+
+// The "NAME=value" entries for the browser's environment that send it there.
+QStringList browserEnvironment(const BrowserProfile& profile);
 
 // Whether a running browser holds the profile in `dir`; a second browser on
 // it would hand over to that one and quit at once.

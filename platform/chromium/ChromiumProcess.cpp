@@ -2,28 +2,11 @@
 
 #include "platform/unix/ChildProcess.h"
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-using namespace child_process;
 
 namespace {
-
-// The pipe ends are moved above the standard and DevTools descriptors, so
-// mapping them onto 3 and 4 in the child can never overwrite one another.
-constexpr int kFirstPrivateFd = 10;
-
-int moveHigh(int fd) {
-    const int high = fcntl(fd, F_DUPFD_CLOEXEC, kFirstPrivateFd);
-    close(fd);
-    return high;
-}
 
 void closeFd(int& fd) {
     if (fd >= 0)
@@ -32,6 +15,8 @@ void closeFd(int& fd) {
 }
 
 } // namespace
+
+ChromiumProcess::ChromiumProcess() : child_(std::make_unique<ChildProcess>()) {}
 
 ChromiumProcess::~ChromiumProcess() {
     finish(0);
@@ -47,77 +32,35 @@ bool ChromiumProcess::start(const QString& program, const QStringList& arguments
     if (pipe2(commands, O_CLOEXEC) != 0)
         return false;
     if (pipe2(replies, O_CLOEXEC) != 0) {
-        close(commands[0]);
-        close(commands[1]);
+        closeFd(commands[0]);
+        closeFd(commands[1]);
         return false;
     }
-    for (int* fd : {&commands[0], &commands[1], &replies[0], &replies[1]})
-        *fd = moveHigh(*fd);
-    auto closeAll = [&] {
-        for (int* fd : {&commands[0], &commands[1], &replies[0], &replies[1]})
-            closeFd(*fd);
-    };
-    if (commands[0] < 0 || commands[1] < 0 || replies[0] < 0 || replies[1] < 0) {
-        closeAll();
-        return false;
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, commands[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, replies[1], 4);
-    // Nothing else of ours reaches the browser, whatever flags it carries.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 5);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETPGROUP);
-
-    CStrings argv(commandLine(program, arguments));
-    CStrings envp(environmentWith(environment));
-
-    pid_t child = -1;
-    const int rc =
-        posix_spawn(&child, argv.data()[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-
+    const bool started =
+        child_->start(program, arguments, environment, {{commands[0], 3}, {replies[1], 4}});
     // The child's ends live on in the child only.
     closeFd(commands[0]);
     closeFd(replies[1]);
-    if (rc != 0) {
-        closeAll();
+    if (!started) {
+        closeFd(commands[1]);
+        closeFd(replies[0]);
         return false;
     }
-    pid_ = child;
     commandFd_ = commands[1];
     replyFd_ = replies[0];
-    // The child is ours and not reaped yet, so the id names it and no other.
-    exitFd_ = openExitFd(child);
-    if (exitFd_ >= 0)
-        exitFd_ = moveHigh(exitFd_);
     return true;
 }
 
+pid_t ChromiumProcess::pid() const {
+    return child_ ? child_->pid() : -1;
+}
+
+int ChromiumProcess::exitFd() const {
+    return child_ ? child_->exitFd() : -1;
+}
+
 bool ChromiumProcess::hasExited() {
-    if (pid_ <= 0)
-        return true;
-    if (stateOf(pid_) == State::Running)
-        return false;
-    killGroupAndReap();
-    return true;
+    return !child_ || child_->hasExited();
 }
 
 void ChromiumProcess::closePipes() {
@@ -127,12 +70,11 @@ void ChromiumProcess::closePipes() {
 
 void ChromiumProcess::finish(int graceMs) {
     closePipes();
-    if (pid_ <= 0)
-        return;
-    waitForExit(pid_, exitFd_, graceMs);
-    killGroupAndReap();
+    if (child_)
+        child_->finish(graceMs);
 }
 
-void ChromiumProcess::killGroupAndReap() {
-    child_process::killGroupAndReap(pid_, exitFd_);
+std::unique_ptr<ChildProcess> ChromiumProcess::release() {
+    closePipes();
+    return std::move(child_);
 }

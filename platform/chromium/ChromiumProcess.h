@@ -2,17 +2,18 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <sys/types.h>
+
+class ChildProcess;
 
 // A browser process started with its DevTools pipe: it reads commands on its
 // fd 3 and writes replies on its fd 4. Our two ends are close-on-exec, and no
-// other descriptor of ours reaches the browser. The process leads a process
-// group of its own, so whatever it starts can be ended with it. A process
-// descriptor lets an event loop see it end without polling. POSIX and Linux
-// only; no event loop needed.
+// other descriptor of ours reaches the browser. The process itself is a
+// ChildProcess (a group of its own, ended with us). No event loop needed.
 class ChromiumProcess {
 public:
-    ChromiumProcess() = default;
+    ChromiumProcess();
     ChromiumProcess(const ChromiumProcess&) = delete;
     ChromiumProcess& operator=(const ChromiumProcess&) = delete;
     // Ends the process the way finish() does.
@@ -24,12 +25,12 @@ public:
     bool start(const QString& program, const QStringList& arguments,
                const QStringList& environment = {});
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const;
     int commandFd() const { return commandFd_; } // we write, the browser reads
     int replyFd() const { return replyFd_; }     // the browser writes, we read
     // Becomes readable when the process has ended; -1 where the system has no
     // process descriptors (before Linux 5.3) or once the process is reaped.
-    int exitFd() const { return exitFd_; }
+    int exitFd() const;
 
     // Whether the process has ended (it is then reaped at once).
     bool hasExited();
@@ -39,14 +40,11 @@ public:
     // then kills its whole process group and reaps it. Leaves no zombie.
     // Blocks for as long as the browser takes, at most `graceMs`.
     void finish(int graceMs);
+    // Closes the pipes and hands over the process, to be ended elsewhere.
+    std::unique_ptr<ChildProcess> release();
 
 private:
-    // Kills what is left of the group while the leader is still unreaped (its
-    // id cannot have been reused then), then reaps the leader.
-    void killGroupAndReap();
-
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> child_;
     int commandFd_ = -1;
     int replyFd_ = -1;
-    int exitFd_ = -1;
 };

@@ -2,13 +2,12 @@
 
 #include "platform/display/WindowHider.h"
 #include "platform/firefox/FirefoxLaunch.h"
-#include "platform/firefox/FirefoxProcess.h"
-#include "platform/profile/ScratchProfile.h"
+#include "platform/unix/ChildProcess.h"
+#include "platform/unix/ProcessReaper.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 
 namespace {
 // Where no window of the browser can be seen (a Wayland desktop other than
@@ -28,17 +27,19 @@ FirefoxBrowser::FirefoxBrowser(Launch launch, QObject* parent)
 }
 
 FirefoxBrowser::~FirefoxBrowser() {
-    for (QProcess* handOver : std::as_const(handOvers_)) {
-        handOver->disconnect(this);
-        handOver->kill();
-        handOver->waitForFinished(1000);
-    }
-    if (process_)
-        process_->finish(kQuitGraceMs);
+    // Disabled before the reapers close the descriptors they watch.
+    for (QSocketNotifier* notifier : findChildren<QSocketNotifier*>())
+        notifier->setEnabled(false);
+    // A hand-over left running would start a Firefox of its own once ours
+    // has quit.
+    for (std::unique_ptr<ChildProcess>& handOver : handOvers_)
+        ProcessReaper::endInBackground(std::move(handOver), 0);
+    // Firefox quits in order on SIGTERM, as on its own Quit.
+    ProcessReaper::endInBackground(std::move(process_), kQuitGraceMs, SIGTERM, std::move(profile_));
 }
 
-void FirefoxBrowser::keepScratchProfile(std::unique_ptr<ScratchProfile> profile) {
-    scratchProfile_ = std::move(profile);
+void FirefoxBrowser::holdUntilEnded(std::shared_ptr<void> profile) {
+    profile_ = std::move(profile);
 }
 
 pid_t FirefoxBrowser::processId() const {
@@ -83,7 +84,7 @@ bool FirefoxBrowser::navigate(const QString& address) {
 }
 
 bool FirefoxBrowser::startWith(const QString& address) {
-    process_ = std::make_unique<FirefoxProcess>();
+    process_ = std::make_unique<ChildProcess>();
     if (!process_->start(launch_.program, firefoxArguments(launch_.profileDir, address),
                          launch_.environment)) {
         markClosed();
@@ -121,32 +122,37 @@ void FirefoxBrowser::onWindowAppeared() {
 }
 
 void FirefoxBrowser::handOver(const QString& address) {
-    auto* handOver = new QProcess(this);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& entry : std::as_const(launch_.environment)) {
-        const qsizetype equals = entry.indexOf(u'=');
-        environment.insert(entry.left(equals), entry.mid(equals + 1));
-    }
-    handOver->setProcessEnvironment(environment);
-    handOver->setStandardOutputFile(QProcess::nullDevice());
-    handOver->setStandardErrorFile(QProcess::nullDevice());
-    handOver->setStandardInputFile(QProcess::nullDevice());
-    handOvers_ << handOver;
-    auto* limit = new QTimer(handOver);
+    auto handOver = std::make_unique<ChildProcess>();
+    if (!handOver->start(launch_.program, firefoxArguments(launch_.profileDir, address),
+                         launch_.environment))
+        return;
+    // Ended at the limit, or reaped once it has quit.
+    auto* limit = new QTimer(this);
     limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, handOver, [handOver] { handOver->kill(); });
-    connect(handOver, &QProcess::finished, this, [this, handOver] {
-        handOvers_.removeAll(handOver);
-        handOver->deleteLater();
-    });
-    connect(handOver, &QProcess::errorOccurred, this, [this, handOver](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart)
-            return;
-        handOvers_.removeAll(handOver);
-        handOver->deleteLater();
-    });
-    handOver->start(launch_.program, firefoxArguments(launch_.profileDir, address));
+    ChildProcess* started = handOver.get();
+    connect(limit, &QTimer::timeout, this, [this, started, limit] { endHandOver(started, limit); });
+    if (started->exitFd() >= 0) {
+        auto* exited = new QSocketNotifier(started->exitFd(), QSocketNotifier::Read, limit);
+        connect(exited, &QSocketNotifier::activated, this,
+                [this, started, limit] { endHandOver(started, limit); });
+    }
+    handOvers_.push_back(std::move(handOver));
     limit->start(kHandOverLimitMs);
+}
+
+void FirefoxBrowser::endHandOver(ChildProcess* handOver, QTimer* limit) {
+    // Disabled before the descriptor it watches is closed.
+    for (QSocketNotifier* notifier : limit->findChildren<QSocketNotifier*>())
+        notifier->setEnabled(false);
+    limit->stop();
+    limit->deleteLater();
+    const auto found = std::find_if(handOvers_.begin(), handOvers_.end(),
+                                    [&](const auto& h) { return h.get() == handOver; });
+    if (found == handOvers_.end())
+        return;
+    std::unique_ptr<ChildProcess> ended = std::move(*found);
+    handOvers_.erase(found);
+    ProcessReaper::endInBackground(std::move(ended), 0);
 }
 
 void FirefoxBrowser::markClosed() {

@@ -9,12 +9,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
-class FirefoxProcess;
-class QProcess;
+class ChildProcess;
 class QSocketNotifier;
 class QTimer;
-class ScratchProfile;
 class WindowHider;
 
 // The external browser as Firefox on a private profile, driven the way
@@ -38,7 +37,8 @@ public:
         BrowserDisplay display;
     };
     explicit FirefoxBrowser(Launch launch, QObject* parent = nullptr);
-    // Asks the browser to quit and, after a short grace, ends what is left.
+    // Asks the browser to quit and returns at once; what is left after a
+    // short grace is ended then (see ProcessReaper), and hand-overs at once.
     ~FirefoxBrowser() override;
 
     std::optional<bool> visible() override;
@@ -49,8 +49,9 @@ public:
 
     // The browser's process id while it runs, else -1.
     pid_t processId() const;
-    // A throw-away profile the browser runs on, removed once it has ended.
-    void keepScratchProfile(std::unique_ptr<ScratchProfile> profile);
+    // What the browser runs on (its profile, the lock on it), let go only
+    // after it has ended.
+    void holdUntilEnded(std::shared_ptr<void> profile);
 
 signals:
     // The browser's first window is there.
@@ -61,11 +62,12 @@ signals:
 private:
     bool startWith(const QString& address);
     void handOver(const QString& address);
+    void endHandOver(ChildProcess* handOver, QTimer* limit);
     void onWindowAppeared();
     void markClosed();
 
     Launch launch_;
-    std::unique_ptr<FirefoxProcess> process_;
+    std::unique_ptr<ChildProcess> process_;
     QSocketNotifier* processExit_ = nullptr;
     WindowHider* windows_ = nullptr;
     QTimer* windowWait_ = nullptr; // for sessions where no window can be seen
@@ -73,7 +75,7 @@ private:
     bool closed_ = false;
     bool shown_ = false; // a new browser counts as hidden
     QString waiting_;    // an address for a browser whose window is not up yet
-    QList<QProcess*> handOvers_;
-    // Removed only after the destructor's body has ended the browser.
-    std::unique_ptr<ScratchProfile> scratchProfile_;
+    // Second Firefox programs handing an address over, each a child of ours.
+    std::vector<std::unique_ptr<ChildProcess>> handOvers_;
+    std::shared_ptr<void> profile_; // let go once the browser has ended
 };

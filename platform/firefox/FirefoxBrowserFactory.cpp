@@ -1,7 +1,6 @@
 #include "platform/firefox/FirefoxBrowserFactory.h"
 
 #include "platform/firefox/FirefoxLaunch.h"
-#include "platform/profile/ScratchProfile.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -34,28 +33,18 @@ std::unique_ptr<FirefoxBrowser> FirefoxBrowserFactory::createFirefox() {
                                 : QStandardPaths::findExecutable(options_.program);
     if (program.isEmpty() || !haveSessionBus(ours))
         return nullptr;
-    const QString profile =
-        options_.profileDir.isEmpty() ? defaultFirefoxProfileDir() : options_.profileDir;
-    if (!prepareFirefoxProfile(profile))
+    // Where another running copy of the program has its Firefox on our
+    // profile, or a Firefox that is not ours runs there, ours runs on a
+    // throw-away profile beside it: a second Firefox on the same profile
+    // would hand every address to the first.
+    BrowserProfile chosen = chooseBrowserProfile(
+        options_.profileDir.isEmpty() ? defaultFirefoxProfileDir() : options_.profileDir,
+        firefoxProfileLayout(), firefoxHoldsProfile);
+    if (chosen.path.isEmpty())
         return nullptr;
-    // Throw-away profiles of copies of the program that were killed; one
-    // that a Firefox still holds is left to that Firefox.
-    ScratchProfile::removeLeftovers(profile, firefoxHoldsProfile);
-    // A copy of the program that was killed may have left its Firefox on
-    // the profile: it is ended. Where another running copy has its Firefox
-    // there, ours runs on a throw-away profile beside it, since a second
-    // Firefox on the same profile would hand every address to that one.
-    std::unique_ptr<ScratchProfile> scratch;
-    QString runOn = profile;
-    if (!clearLeftoverFirefox(profile)) {
-        scratch = std::make_unique<ScratchProfile>(profile);
-        if (!scratch->isValid() || !prepareFirefoxProfile(scratch->path()))
-            return nullptr;
-        runOn = scratch->path();
-    }
     const BrowserDisplay display = options_.display.value_or(chooseBrowserDisplay(ours));
-    auto browser = std::make_unique<FirefoxBrowser>(
-        FirefoxBrowser::Launch{program, runOn, firefoxEnvironment(runOn, display, ours), display});
-    browser->keepScratchProfile(std::move(scratch));
+    auto browser = std::make_unique<FirefoxBrowser>(FirefoxBrowser::Launch{
+        program, chosen.path, firefoxEnvironment(firefoxHomeDir(chosen), display, ours), display});
+    browser->holdUntilEnded(std::make_shared<BrowserProfile>(std::move(chosen)));
     return browser;
 }

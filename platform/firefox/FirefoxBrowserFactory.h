@@ -9,9 +9,10 @@
 #include <optional>
 
 // Makes the external browser as Firefox on our private profile. create()
-// returns at once; Firefox itself starts with the first address. Where a
-// Firefox of another running copy of the program holds our profile, ours runs
-// on a throw-away profile beside it. It returns nullptr when there is no
+// returns at once; Firefox itself starts with the first address. Where
+// another running copy of the program holds our profile, or a Firefox that
+// is not ours runs on it, or a name of it is not ours (a link), ours runs on
+// a throw-away profile beside it. It returns nullptr when there is no
 // session bus (Firefox hands addresses over through it) or when no profile
 // can be made.
 class FirefoxBrowserFactory : public BrowserFactory {

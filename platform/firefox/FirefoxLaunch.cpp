@@ -5,66 +5,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QThread>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const char kMarkerName[] = ".tavrin-profile";
+const QByteArray kMarkerName = QByteArrayLiteral(".tavrin-profile");
+const QString kHomeFolder = QStringLiteral("firefox-home");
 
-// Creates every missing folder of `dir` owner-only; folders that exist keep
-// their mode, `dir` itself is made owner-only.
-bool makePrivateFolders(const QString& dir) {
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(dir));
-    for (qsizetype end = 1; end <= path.size(); ++end) {
-        if (end < path.size() && path[end] != '/')
-            continue;
-        if (::mkdir(path.left(end).constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return QFileInfo(dir).isDir() && ::chmod(path.constData(), 0700) == 0;
-}
+} // namespace
 
-bool writeFile(const QString& path, const QByteArray& text) {
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text)
-        return true;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-}
-
-QByteArray readProc(pid_t pid, const char* entry) {
-    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(entry)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-pid_t parentOf(pid_t pid) {
-    const QByteArray stat = readProc(pid, "stat");
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() >= 2 ? fields.at(1).toInt() : 0;
-}
-
-// The process holding Firefox's lock on the profile, or 0.
-pid_t lockHolder(const QString& profileDir) {
+bool firefoxHoldsProfile(const QString& profileDir) {
     const QByteArray path = QFile::encodeName(profileDir + QStringLiteral("/.parentlock"));
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return 0;
+        return false;
+    // Firefox holds a lock on the whole file while it runs on the profile.
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     const bool held = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     ::close(fd);
-    return held ? lock.l_pid : 0;
+    return held;
 }
-
-} // namespace
 
 QString defaultFirefoxProfileDir() {
     QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -74,8 +38,8 @@ QString defaultFirefoxProfileDir() {
            QStringLiteral("/firefox-profile");
 }
 
-QString firefoxHomeDir(const QString& profileDir) {
-    return QFileInfo(profileDir).absolutePath() + QStringLiteral("/firefox-home");
+QString firefoxHomeDir(const BrowserProfile& profile) {
+    return profile.folders.value(kHomeFolder);
 }
 
 QByteArray firefoxPreferences() {
@@ -153,18 +117,15 @@ QByteArray firefoxPreferences() {
         "user_pref(\"extensions.webextensions.remote\", false);\n");
 }
 
-bool prepareFirefoxProfile(const QString& profileDir) {
-    if (!makePrivateFolders(profileDir) || !makePrivateFolders(firefoxHomeDir(profileDir)))
-        return false;
-    return writeFile(profileDir + QStringLiteral("/user.js"), firefoxPreferences()) &&
-           writeFile(profileDir + u'/' + QLatin1String(kMarkerName),
-                     QByteArrayLiteral("A browser profile of the program's own, used only "
-                                       "while it rotates sites.\n"));
+ProfileLayout firefoxProfileLayout() {
+    return {{kHomeFolder},
+            {{QByteArrayLiteral("user.js"), firefoxPreferences()},
+             {kMarkerName, QByteArrayLiteral("A browser profile of the program's own, used only "
+                                             "while it rotates sites.\n")}}};
 }
 
-QStringList firefoxEnvironment(const QString& profileDir, const BrowserDisplay& display,
+QStringList firefoxEnvironment(const QString& home, const BrowserDisplay& display,
                                const QProcessEnvironment& ours) {
-    const QString home = firefoxHomeDir(profileDir);
     QStringList environment{
         QStringLiteral("HOME=") + home,
         QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
@@ -192,35 +153,4 @@ QStringList firefoxArguments(const QString& profileDir, const QString& address) 
     if (page.startsWith(u'-'))
         page.prepend(QStringLiteral("http://"));
     return {QStringLiteral("-profile"), profileDir, page};
-}
-
-bool firefoxHoldsProfile(const QString& profileDir) {
-    return lockHolder(profileDir) > 0;
-}
-
-bool clearLeftoverFirefox(const QString& profileDir) {
-    const pid_t holder = lockHolder(profileDir);
-    if (holder <= 0)
-        return true;
-    const auto waitForRelease = [&] {
-        for (int i = 0; i < 100 && lockHolder(profileDir) > 0; ++i)
-            QThread::msleep(20);
-        return lockHolder(profileDir) <= 0;
-    };
-    const QByteArray commandLine = readProc(holder, "cmdline");
-    // A process that is ending has no command line left but may still hold
-    // its locks for a moment.
-    if (commandLine.isEmpty())
-        return waitForRelease();
-    if (!commandLine.split('\0').contains(QFile::encodeName(profileDir)))
-        return false; // not a browser we started: leave it alone
-    // A browser of another running copy of the program has that copy as its
-    // parent; a leftover has lost its parent.
-    const pid_t parent = parentOf(holder);
-    const QString ourProgram = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    if (parent > 1 &&
-        QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(parent)) == ourProgram)
-        return false;
-    kill(getpgid(holder) == holder ? -holder : holder, SIGKILL);
-    return waitForRelease();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/display/BrowserDisplay.h"
+#include "platform/profile/BrowserProfile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,20 +15,20 @@ QString defaultFirefoxProfileDir();
 // The preferences written to the profile's user.js (see the source).
 QByteArray firefoxPreferences();
 
-// Makes `profileDir` owner-only with our preferences in it and the marker
-// that says it is ours, and the folder beside it that Firefox takes for its
-// home; false when that fails.
-bool prepareFirefoxProfile(const QString& profileDir);
+// What Firefox's profile holds besides what Firefox makes: our preferences,
+// the marker that says it is ours, and the folder Firefox takes for its
+// home, so that what it writes outside its profile (its crash reports, its
+// caches, its downloads folder, the toolkit's settings) stays in our cache
+// folder.
+ProfileLayout firefoxProfileLayout();
 
-// The folder beside the profile that Firefox is given as its home, so that
-// what it writes outside its profile (its crash reports, its caches, its
-// downloads folder, the toolkit's settings) stays in our cache folder.
-QString firefoxHomeDir(const QString& profileDir);
+// The home folder of Firefox on `profile`.
+QString firefoxHomeDir(const BrowserProfile& profile);
 
 // The "NAME=value" entries of Firefox's environment: its home and XDG
-// folders beside the profile (the X server's key file kept where the user's
+// folders in `homeDir` (the X server's key file kept where the user's
 // session has it), no crash reporter, and the window system `display` asks for.
-QStringList firefoxEnvironment(const QString& profileDir, const BrowserDisplay& display,
+QStringList firefoxEnvironment(const QString& homeDir, const BrowserDisplay& display,
                                const QProcessEnvironment& ours);
 
 // The command line that opens `address` on our profile: it starts Firefox,
@@ -38,8 +39,3 @@ QStringList firefoxArguments(const QString& profileDir, const QString& address);
 
 // Whether a running Firefox holds the profile in `profileDir`.
 bool firefoxHoldsProfile(const QString& profileDir);
-
-// Ends a Firefox left running on `profileDir` by a copy of the program that
-// was killed (its parent is gone). Returns false when a Firefox of another
-// running copy holds the profile: it is left alone.
-bool clearLeftoverFirefox(const QString& profileDir);

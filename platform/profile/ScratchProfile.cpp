@@ -36,9 +36,10 @@ int openMarker(int parentFd, const QByteArray& name) {
     if (fd < 0)
         return -1;
     struct stat marker {};
-    char text[kMarkerSize] = {};
+    // One byte more than the marker, to tell a file that only starts with it.
+    char text[kMarkerSize + 1] = {};
     if (::fstat(fd, &marker) != 0 || !S_ISREG(marker.st_mode) || marker.st_uid != ::geteuid() ||
-        ::pread(fd, text, kMarkerSize, 0) != kMarkerSize ||
+        ::pread(fd, text, sizeof text, 0) != kMarkerSize ||
         std::memcmp(text, kMarker, kMarkerSize) != 0) {
         ::close(fd);
         return -1;
@@ -70,7 +71,7 @@ ScratchProfile::ScratchProfile(const QString& profileDir) {
 
 ScratchProfile::~ScratchProfile() {
     if (!path_.isEmpty())
-        removeOwnFolder(path_);
+        removeOwnFolder(path_, kLockName);
     if (lockFd_ >= 0)
         close(lockFd_); // released only once the folder is gone
 }
@@ -96,7 +97,8 @@ int ScratchProfile::removeLeftovers(const QString& profileDir, const InUse& inUs
             continue; // not one of ours
         const QString path = profile.path() + u'/' + name;
         // Held while the folder goes, so two starts never remove it at once.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && !(inUse && inUse(path)) && removeOwnFolder(path))
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && !(inUse && inUse(path)) &&
+            removeOwnFolder(path, kLockName))
             ++removed;
         ::close(fd);
     }

@@ -1,55 +1,59 @@
 #pragma once
 
-// What the browser processes have in common: a command line and environment
-// made before the child starts, a look at the child that does not reap it,
-// a bounded wait for its end, and the end of its whole process group.
-
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
 #include <vector>
 
-namespace child_process {
-
-// A program's command line or environment, with the null-terminated
-// pointer array exec wants; the pointers stay valid while this lives.
-class CStrings {
+// A process started for the browser, the one way every such process starts.
+// It leads a process group of its own, so what it starts can be ended with
+// it; the kernel kills it when the thread that started it dies, however we
+// die, so nothing of ours outlives us; it gets /dev/null for its standard
+// descriptors and, of ours, only the descriptors it is handed. Its end is
+// seen through a process descriptor, without reaping it, so its id names it
+// and no other process until we reap it here. Linux only. Start it from a
+// thread that lives as long as the process should (the main thread).
+class ChildProcess {
 public:
-    explicit CStrings(std::vector<QByteArray> items);
-    CStrings(const CStrings&) = delete;
-    CStrings& operator=(const CStrings&) = delete;
-    char* const* data() { return pointers_.data(); }
+    // A descriptor of ours that the child gets as `childFd`.
+    struct Handed {
+        int ourFd;
+        int childFd;
+    };
+
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // Ends the process the way finish(0) does.
+    ~ChildProcess();
+
+    // Starts `program` (a path) with `arguments` and our environment, each
+    // "NAME=value" of `environment` added or put in place of ours, and the
+    // descriptors `handed`; false when it could not be started (no such
+    // program, or it could not run).
+    bool start(const QString& program, const QStringList& arguments,
+               const QStringList& environment = {}, const std::vector<Handed>& handed = {});
+
+    // The process id while the process is ours to signal, else -1.
+    pid_t pid() const { return pid_; }
+    // Becomes readable once the process has ended; -1 where the system has no
+    // process descriptors (before Linux 5.3) or once the process is reaped.
+    int exitFd() const { return exitFd_; }
+
+    // Whether the process has ended; it is then reaped, and what is left of
+    // its group killed.
+    bool hasExited();
+    // Sends `signal` to the process alone while it is not reaped.
+    void signal(int signal);
+    // Kills its whole group while the process is not reaped; does not wait.
+    void killGroup();
+    // Waits up to `graceMs` for the process to end, then kills its whole
+    // group and reaps it. Blocks for at most `graceMs` and the kill.
+    void finish(int graceMs);
 
 private:
-    std::vector<QByteArray> items_;
-    std::vector<char*> pointers_;
+    void killGroupAndReap();
+
+    pid_t pid_ = -1;
+    int exitFd_ = -1;
 };
-
-// `program` followed by `arguments`, in the system's encoding.
-std::vector<QByteArray> commandLine(const QString& program, const QStringList& arguments);
-
-// Our environment with each "NAME=value" of `changes` added or put in place
-// of the variable of that name.
-std::vector<QByteArray> environmentWith(const QStringList& changes);
-
-enum class State { Running, Exited, Gone };
-
-// Looks at our child `pid` without reaping it, so its id stays reserved for
-// us: Gone when someone else reaped it.
-State stateOf(pid_t pid);
-
-// A close-on-exec process descriptor of our unreaped child, readable once it
-// has ended; -1 where the system has none (before Linux 5.3).
-int openExitFd(pid_t pid);
-
-// Waits up to `graceMs` for the child to end, woken by `exitFd` the moment it
-// does where there is one.
-void waitForExit(pid_t pid, int exitFd, int graceMs);
-
-// Closes `exitFd`; kills what is left of the child's process group while the
-// leader is still unreaped (its id cannot have been reused then) and reaps
-// it. A child someone else reaped is left alone. Both are -1 afterwards.
-void killGroupAndReap(pid_t& pid, int& exitFd);
-
-} // namespace child_process

@@ -3,6 +3,7 @@
 
 #include "BrowserProcesses.h"
 #include "LocalPageServer.h"
+#include "UserFiles.h"
 #include "XWindows.h"
 #include "browsing/SiteRotation.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -333,6 +335,71 @@ private slots:
         QVERIFY(!QFileInfo::exists(leftover));
         QSignalSpy nextAttached(next.get(), &ChromiumBrowser::attached);
         QVERIFY(nextAttached.wait(kStartTimeoutMs));
+    }
+
+    // A link at one of the program's names, to a folder or file of the
+    // user's: it is left as it is, what it points to keeps its mode,
+    // entries and contents, and the browser runs on a throw-away profile.
+    void linkAtOurNameLeftAlone_data() {
+        QTest::addColumn<QString>("name"); // beside the profile
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("browser-profile") << "browser-profile" << true;
+        QTest::newRow("browser-config") << "browser-config" << true;
+        QTest::newRow("browser-shaders") << "browser-shaders" << true;
+        QTest::newRow("lock") << "browser-profile/in-use.lock" << false;
+    }
+
+    void linkAtOurNameLeftAlone() {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        UserFiles users(home_->path());
+        profile_ = home_->filePath("cache/browser-profile");
+        const QString link = home_->filePath("cache/" + name);
+        QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+        QVERIFY(QFile::link(folder ? users.folder : users.file, link));
+        const QString before = users.state();
+
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        std::unique_ptr<ChromiumBrowser> browser = factory.createChromium();
+        QVERIFY(browser);
+        QSignalSpy loaded(browser.get(), &ChromiumBrowser::pageLoaded);
+        QVERIFY(browser->navigate(server_.url("/one.html")));
+        QVERIFY(loaded.wait(kStartTimeoutMs));
+        QVERIFY(BrowserProcesses::onProfile(profile_).isEmpty()); // a throw-away one
+        browser.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDir(home_->filePath("cache")).entryList({"browser-profile-*"}, QDir::Dirs).isEmpty(),
+            10000);
+        QCOMPARE(users.state(), before);
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // A browser on our profile that this copy did not start, here one the
+    // user started on our profile's path, is left running; ours runs on a
+    // throw-away profile.
+    void usersBrowserOnOurProfileLeftRunning() {
+        qint64 theirs = -1;
+        QVERIFY(QProcess::startDetached(
+            findChromiumBinary(),
+            {"--user-data-dir=" + profile_, "--no-first-run", "--password-store=basic",
+             geteuid() == 0 ? "--no-sandbox" : "--no-pings", "about:blank"},
+            QString(), &theirs));
+        const auto endTheirs = qScopeGuard([&] { ::kill(pid_t(theirs), SIGKILL); });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(profile_ + "/SingletonLock").isSymLink(),
+                                 kStartTimeoutMs);
+
+        ChromiumBrowserFactory factory({QString(), profile_, {}});
+        std::unique_ptr<ChromiumBrowser> ours = factory.createChromium();
+        QVERIFY(ours);
+        QSignalSpy loaded(ours.get(), &ChromiumBrowser::pageLoaded);
+        QVERIFY(ours->navigate(server_.url("/one.html")));
+        QVERIFY(loaded.wait(kStartTimeoutMs));
+        QVERIFY(!BrowserProcesses::onProfile(profile_).contains(int(ours->processId())));
+        ours.reset();
+        QTest::qWait(1000);
+        QVERIFY(BrowserProcesses::running({int(theirs)}).size() == 1);
+        ::kill(pid_t(theirs), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(BrowserProcesses::onProfile(profile_).isEmpty(), 10000);
     }
 
 private:

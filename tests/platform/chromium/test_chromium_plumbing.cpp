@@ -1,10 +1,10 @@
 // The external browser's plumbing without a real browser: message framing on
 // the pipe, starting and ending processes, and the command line.
 
-#include "platform/display/BrowserDisplay.h"
 #include "platform/chromium/ChromiumBrowserFactory.h"
 #include "platform/chromium/ChromiumLaunch.h"
 #include "platform/chromium/DevToolsPipe.h"
+#include "platform/display/BrowserDisplay.h"
 #include "platform/profile/ProfileFolders.h"
 #include "platform/profile/ScratchProfile.h"
 
@@ -431,10 +431,10 @@ private slots:
         qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
         QCOMPARE(defaultBrowserProfileDir(), profile);
         const mode_t before = umask(0);
-        const bool prepared = prepareProfileDir(profile);
-        const QStringList environment = browserEnvironment(profile);
+        const BrowserProfile chosen = chooseBrowserProfile(profile, chromiumProfileLayout(), {});
+        const QStringList environment = browserEnvironment(chosen);
         umask(before);
-        QVERIFY(prepared);
+        QCOMPARE(chosen.path, profile);
 
         const QString tavrin = cache + QStringLiteral("/Kelboro/Tavrin");
         QStringList folders{cache, cache + QStringLiteral("/Kelboro"), tavrin, profile};

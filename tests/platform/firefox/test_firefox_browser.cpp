@@ -3,6 +3,7 @@
 
 #include "BrowserProcesses.h"
 #include "LocalPageServer.h"
+#include "UserFiles.h"
 #include "XWindows.h"
 #include "browsing/SiteRotation.h"
 #include "platform/browser/BrowserChoice.h"
@@ -11,6 +12,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -41,6 +43,28 @@ QList<int> onProfile(const QString& profile) {
             found << pid;
     }
     return found;
+}
+
+// Processes whose environment holds `entry` ("NAME=value") whole: every
+// process of a Firefox we start has its home in its environment.
+QList<int> withEnvironment(const QString& entry) {
+    const QByteArray wanted = QFile::encodeName(entry);
+    QList<int> found;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const int pid = name.toInt(&numeric);
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (numeric && environ.open(QIODevice::ReadOnly) &&
+            environ.readAll().split('\0').contains(wanted))
+            found << pid;
+    }
+    return found;
+}
+
+bool isRunning(pid_t pid) {
+    int parent = 0;
+    char state = 0;
+    return BrowserProcesses::readStat(pid, &parent, &state) && state != 'Z' && state != 'X';
 }
 
 using xwindows::managedWindowsOf;
@@ -279,6 +303,166 @@ private slots:
 
         FirefoxBrowserFactory factory({program_, QString(), std::nullopt});
         QVERIFY(factory.createFirefox());
+    }
+
+    // A link at one of the program's names, to a folder or file of the
+    // user's (or to a name not there yet): it is left as it is, what it
+    // points to keeps its mode, entries and contents, and Firefox runs on a
+    // throw-away profile beside ours.
+    void linkAtOurNameLeftAlone_data() {
+        QTest::addColumn<QString>("name");   // below the program's cache folder
+        QTest::addColumn<QString>("target"); // "folder", "file" or "missing"
+        QTest::newRow("firefox-profile") << "firefox-profile"
+                                         << "folder";
+        QTest::newRow("firefox-home") << "firefox-home"
+                                      << "folder";
+        QTest::newRow("user.js") << "firefox-profile/user.js"
+                                 << "file";
+        QTest::newRow("marker, dangling") << "firefox-profile/.tavrin-profile"
+                                          << "missing";
+        QTest::newRow("lock") << "firefox-profile/in-use.lock"
+                              << "file";
+    }
+
+    void linkAtOurNameLeftAlone() {
+        QFETCH(QString, name);
+        QFETCH(QString, target);
+        QTemporaryDir usersRoot;
+        QVERIFY(usersRoot.isValid());
+        UserFiles users(usersRoot.path());
+        const QString cache = QFileInfo(profile_).absolutePath();
+        const QString link = cache + u'/' + name;
+        QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+        // In place of what an earlier start made there.
+        QDir(link).removeRecursively();
+        QFile::remove(link);
+        const QString pointsTo = target == "folder" ? users.folder
+                                 : target == "file" ? users.file
+                                                    : users.folder + "/not-there";
+        QVERIFY(QFile::link(pointsTo, link));
+        const auto removeLink = qScopeGuard([&] { QFile::remove(link); });
+        const QString before = users.state();
+
+        FirefoxBrowserFactory factory({program_, QString(), std::nullopt});
+        std::unique_ptr<FirefoxBrowser> browser = factory.createFirefox();
+        QVERIFY(browser);
+        QVERIFY(browser->navigate(server_.url("/one.html")));
+        QVERIFY(waitForMappedWindows(browser->processId(), 1, kStartTimeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(pagesInOrder(server_), QStringList{"/one.html"}, kStepTimeoutMs);
+        QVERIFY(onProfile(profile_).isEmpty()); // a throw-away profile
+        browser.reset();
+        // Gone with the throw-away profile, once its Firefox has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDir(cache).entryList({"firefox-profile-*"}, QDir::Dirs | QDir::Hidden).isEmpty(),
+            10000);
+
+        QCOMPARE(users.state(), before);
+        QCOMPARE(QFile::symLinkTarget(link), QFileInfo(pointsTo).absoluteFilePath());
+        QVERIFY(!QFileInfo::exists(users.folder + "/not-there"));
+    }
+
+    // A Firefox on our profile that is not this copy's is never ended: that
+    // of another copy of the program started from another path, that of a
+    // copy whose program file was replaced after it started (an upgrade),
+    // and one the user started on our profile's path from a shell. Ours runs
+    // on a throw-away profile beside it.
+    void othersFirefoxLeftRunning_data() {
+        QTest::addColumn<QString>("whose");
+        QTest::newRow("a copy from another path") << "copy";
+        QTest::newRow("a copy whose program was replaced") << "replaced";
+        QTest::newRow("the user's, on our profile") << "user";
+    }
+
+    void othersFirefoxLeftRunning() {
+        QFETCH(QString, whose);
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        // A profile of this case's own: the Firefox killed here counts as
+        // crashed in the profile it ran on. It is there, as after a first run.
+        const QString profile = elsewhere.filePath("cache/firefox-profile");
+        QVERIFY(QDir().mkpath(profile));
+        QProcess copy;
+        pid_t theirs = -1;
+        if (whose == "user") {
+            // Started from a shell: its parent is not a copy of the program.
+            qint64 started = -1;
+            QVERIFY(QProcess::startDetached(program_, {"-profile", profile, "about:blank"},
+                                            QString(), &started));
+            theirs = pid_t(started);
+            QVERIFY(waitForMappedWindows(theirs, 1, kStartTimeoutMs));
+        } else {
+            const QString program = elsewhere.filePath("tavrin-copy");
+            QVERIFY(QFile::copy(QStringLiteral(FIREFOX_INSTANCE), program));
+            QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+            copy.start(program, {program_, profile, server_.url("/theirs.html")});
+            QVERIFY(copy.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(copy.canReadLine(), kStartTimeoutMs);
+            theirs = pid_t(copy.readLine().trimmed().toInt());
+            QVERIFY(theirs > 0);
+            if (whose == "replaced") {
+                // As a package upgrade does: a new file takes the old one's name.
+                QVERIFY(QFile::copy(QStringLiteral(FIREFOX_INSTANCE), program + ".new"));
+                QVERIFY(::rename(QFile::encodeName(program + ".new").constData(),
+                                 QFile::encodeName(program).constData()) == 0);
+            }
+        }
+        QVERIFY(onProfile(profile).contains(theirs));
+        const auto endTheirs = qScopeGuard([&] {
+            if (copy.state() != QProcess::NotRunning) {
+                copy.kill();
+                copy.waitForFinished(5000);
+            }
+            ::kill(theirs, SIGKILL);
+        });
+
+        FirefoxBrowserFactory factory({program_, profile, std::nullopt});
+        std::unique_ptr<FirefoxBrowser> ours = factory.createFirefox();
+        QVERIFY(ours);
+        QVERIFY(ours->navigate(server_.url("/ours.html")));
+        QVERIFY(ours->processId() > 0 && ours->processId() != theirs);
+        QVERIFY(waitForMappedWindows(ours->processId(), 1, kStartTimeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(server_.paths.contains("/ours.html"), kStepTimeoutMs);
+        QVERIFY(!onProfile(profile).contains(ours->processId()));
+        QVERIFY(isRunning(theirs));
+        QVERIFY(!managedWindowsOf(theirs).isEmpty());
+        ours.reset();
+        QTest::qWait(1000);
+        QVERIFY(isRunning(theirs)); // nor at our end
+        // Its own copy of the program takes it along; the user quits it.
+        if (copy.state() != QProcess::NotRunning) {
+            copy.kill();
+            QVERIFY(copy.waitForFinished(5000));
+        } else {
+            ::kill(theirs, SIGTERM);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile).isEmpty(), 10000);
+    }
+
+    // The program is killed while it hands an address to its Firefox: the
+    // kernel ends the hand-over with it as it ends Firefox, and nothing of
+    // that Firefox is left 5 s later (no window started by the hand-over).
+    void killedDuringHandOverLeavesNothing() {
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString profile = elsewhere.filePath("cache/firefox-profile");
+        QProcess instance;
+        instance.start(QStringLiteral(FIREFOX_INSTANCE),
+                       {program_, profile, server_.url("/one.html"), server_.url("/two.html")});
+        QVERIFY(instance.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(instance.canReadLine(), kStartTimeoutMs);
+        const int firefox = instance.readLine().trimmed().toInt();
+        QVERIFY(firefox > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(instance.canReadLine(), kStepTimeoutMs);
+        QCOMPARE(instance.readLine().trimmed(), QByteArray("handing over"));
+        // Every process of that Firefox, the hand-over's too, has its home.
+        const QString home = "HOME=" + QFileInfo(profile).absolutePath() + "/firefox-home";
+        QVERIFY(withEnvironment(home).contains(firefox));
+        QVERIFY(withEnvironment(home).size() >= 2);
+        QVERIFY(kill(pid_t(instance.processId()), SIGKILL) == 0);
+        QVERIFY(instance.waitForFinished(5000));
+        QTest::qWait(5000);
+        const QList<int> left = withEnvironment(home);
+        QVERIFY2(left.isEmpty(), qPrintable(QString::number(left.size()) + " left"));
     }
 
 private:

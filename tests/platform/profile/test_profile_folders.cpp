@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -118,6 +120,9 @@ private slots:
                                                    << "my notes\n";
         QTest::newRow("the lock a link to a real marker") << "browser-profile-linked"
                                                           << "@link";
+        // The marker's text with more after it is a file of someone else's.
+        QTest::newRow("the marker followed by more") << "browser-profile-longer"
+                                                     << "Tavrin scratch browser profile\nand more";
     }
 
     void othersFoldersStay() {
@@ -197,8 +202,63 @@ private slots:
         QCOMPARE(ScratchProfile::removeLeftovers(profile_), 0);
         QVERIFY(exists(mountPoint + "/precious"));
         QVERIFY(!exists(left + "/Default/own"));
+        // The marker stays, so the folder is known for ours at the next start.
+        QVERIFY(exists(left + "/in-use.lock"));
         ::umount(target.constData());
         QVERIFY(exists(outside_ + "/precious"));
+        QCOMPARE(ScratchProfile::removeLeftovers(profile_), 1);
+        QVERIFY(!exists(left));
+    }
+
+    // A leftover nested deeper than any profile: the removal walks it without
+    // recursion (it runs on a thread with a 2 MB stack here), removes what
+    // lies within reach and keeps the marker of a folder it could not empty.
+    // One of a profile's usual depth goes whole.
+    void deepLeftover_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("a profile's depth") << 40 << true;
+        QTest::newRow("9000 folders deep") << 9000 << false;
+    }
+
+    void deepLeftover() {
+        QFETCH(int, depth);
+        QFETCH(bool, gone);
+        // Enough descriptors that only the stack could stop a recursion.
+        rlimit files{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &files), 0);
+        files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 65536));
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &files), 0);
+        // On a file system of its own, which takes the deep rest with it when
+        // it goes (a disk's takes many seconds to remove it).
+        const QByteArray cache = QFile::encodeName(cache_);
+        QVERIFY2(::mount("tmpfs", cache.constData(), "tmpfs", 0, "size=64m") == 0,
+                 std::strerror(errno));
+        const auto unmount = qScopeGuard([&] { ::umount2(cache.constData(), MNT_DETACH); });
+
+        const QString left = leaveScratchBehind(profile_);
+        QVERIFY(!left.isEmpty());
+        QVERIFY(writeFile(left + "/top", "x"));
+        int fd = ::open(QFile::encodeName(left).constData(), O_RDONLY | O_DIRECTORY);
+        for (int level = 0; fd >= 0 && level < depth; ++level) {
+            const int below = ::mkdirat(fd, "d", 0700) == 0 ? ::openat(fd, "d", O_RDONLY) : -1;
+            ::close(fd);
+            fd = below;
+        }
+        QVERIFY(fd >= 0);
+        ::close(fd);
+
+        int removed = -1;
+        std::unique_ptr<QThread> removal(
+            QThread::create([&] { removed = ScratchProfile::removeLeftovers(profile_); }));
+        removal->setStackSize(2 * 1024 * 1024);
+        removal->start();
+        QVERIFY(removal->wait(60000));
+        QCOMPARE(removed, gone ? 1 : 0);
+        QCOMPARE(exists(left), !gone);
+        QVERIFY(!exists(left + "/top"));
+        if (!gone)
+            QVERIFY(exists(left + "/in-use.lock"));
     }
 
     // Our profile's name is a link to a folder elsewhere: the folder keeps
@@ -206,7 +266,7 @@ private slots:
     void profileThatIsALink() {
         QVERIFY(QFile::link(outside_, profile_));
         QVERIFY(!prepareProfileDir(profile_));
-        const BrowserProfile chosen = chooseBrowserProfile(profile_, {});
+        const BrowserProfile chosen = chooseBrowserProfile(profile_, {}, {});
         QVERIFY(chosen.scratch);
         QVERIFY(chosen.path.startsWith(profile_ + "-"));
         QCOMPARE(modeOf(outside_), mode_t(0755));
@@ -217,12 +277,12 @@ private slots:
     // The usual case: our own profile, owner-only, and a throw-away one
     // beside it while another browser holds ours.
     void profileChoice() {
-        const BrowserProfile own = chooseBrowserProfile(profile_, {});
+        const BrowserProfile own = chooseBrowserProfile(profile_, {}, {});
         QCOMPARE(own.path, profile_);
         QVERIFY(!own.scratch);
         QCOMPARE(modeOf(profile_), mode_t(0700));
         const BrowserProfile beside =
-            chooseBrowserProfile(profile_, [this](const QString& f) { return f == profile_; });
+            chooseBrowserProfile(profile_, {}, [this](const QString& f) { return f == profile_; });
         QVERIFY(beside.scratch);
         QVERIFY(beside.path.startsWith(profile_ + "-"));
         QCOMPARE(modeOf(beside.path), mode_t(0700));
