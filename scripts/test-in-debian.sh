@@ -84,6 +84,13 @@ exec chroot "$ROOT" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbi
 '
 status=0
 ROOT="$root" unshare --mount --pid --fork --kill-child --propagation private \
-    bash -c "$inner" inner "$@" || status=$?
+    bash -c "$inner" inner "$@" &
+lane=$!
+# Stopped from outside, the lane goes too: its namespaces end with it, and
+# every process and mount in them.
+trap 'kill -KILL "$lane" 2>/dev/null' EXIT
+trap 'exit 143' TERM INT HUP
+wait "$lane" || status=$?
+trap - EXIT
 echo "Debian $release: the test command ended with status $status."
 exit "$status"
