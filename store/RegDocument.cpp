@@ -555,12 +555,12 @@ RegKey& RegDocument::createKey(const QString& path) {
     while (end >= 0) {
         const QString above = path.left(end);
         if (!findKey(above))
-            m_keys.append(RegKey{above, {}});
+            m_keys.append(RegKey{above, {}, {}, {}});
         end = path.indexOf(u'\\', end + 1);
     }
     if (RegKey* k = findKey(path))
         return *k;
-    m_keys.append(RegKey{path, {}});
+    m_keys.append(RegKey{path, {}, {}, {}});
     return m_keys.last();
 }
 
