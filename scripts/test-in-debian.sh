@@ -8,11 +8,12 @@
 # /var/cache/tavrin) with the packages the set-up installed in it and a
 # compiler cache, and made anew only when the set-up's package list changes.
 # Each run copies this checkout into it and runs scripts/test.sh there, in a
-# mount and process namespace of its own: the root bound onto itself (so the
-# tests' own private namespaces work inside it), proc, sys, dev, and a fresh
-# /tmp and /run. Nothing is mounted on the machine's own tree, and when the
-# run ends, however it ends, its namespaces go with every mount and process
-# in them. Exits with the test command's status.
+# mount and process namespace of its own: the root bound onto itself and made
+# the namespace's root (so the tests' own private namespaces work inside it),
+# proc, sys, dev, and a fresh /tmp and /run. Nothing is mounted on the
+# machine's own tree, and when the run ends, however it ends, its namespaces
+# go with every mount and process in them. Exits with the test command's
+# status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout="$PWD"
@@ -64,7 +65,7 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 # own build tree and compiler cache between runs. Files are compared by
 # content and a changed one gets the time of the copy, not of its source, so
 # the root's build tree always sees it as newer than what it built before.
-mkdir -p "$root/src"
+mkdir -p "$root/src" "$root/.host"
 rsync -rlp --checksum --delete --exclude='/build*/' --exclude='/.git/' "$checkout/" "$root/src/tavrin/"
 
 inner='
@@ -78,9 +79,14 @@ mount -t tmpfs -o mode=1777 tmpfs "$ROOT/tmp"
 # What the system makes at boot for X servers and session managers.
 mkdir -m 1777 "$ROOT/tmp/.X11-unix" "$ROOT/tmp/.ICE-unix"
 mount -t tmpfs -o mode=755 tmpfs "$ROOT/run"
-exec chroot "$ROOT" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+# The root becomes the root of the namespace and the tree of the machine is
+# let go: a chroot would do for the programs, but the kernel refuses a
+# chrooted process a user namespace of its own, which the store tests make.
+cd "$ROOT"
+pivot_root . .host
+exec /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" CCACHE_DIR=/var/cache/ccache \
-    /bin/bash -c "cd /src/tavrin && exec scripts/test.sh \"\$@\"" test.sh "$@"
+    /bin/bash -c "umount -l /.host && cd /src/tavrin && exec scripts/test.sh \"\$@\"" test.sh "$@"
 '
 status=0
 ROOT="$root" unshare --mount --pid --fork --kill-child --propagation private \
