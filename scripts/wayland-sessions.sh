@@ -203,6 +203,14 @@ MENU
     WAYLAND_SESSION_PIDS+=("$!")
     wait_for 200 kde_has org.freedesktop.impl.portal.PermissionStore ||
         { echo "the permission store did not start:" >&2; cat "$dir/permission-store.log" >&2; return 1; }
+    # The session's person has allowed programs outside a sandbox to control
+    # the pointer, as once in the desktop's dialog (Plasma 6 asks otherwise;
+    # Plasma 5 asks such a program nothing).
+    gdbus call --address "$TAVRIN_KDE_BUS" --dest org.freedesktop.impl.portal.PermissionStore \
+        --object-path /org/freedesktop/impl/portal/PermissionStore \
+        --method org.freedesktop.impl.portal.PermissionStore.SetPermission \
+        "'kde-authorized'" true "'remote-desktop'" "''" "['yes']" >/dev/null ||
+        { echo "the permission store took no answer" >&2; return 1; }
     # The desktop's portal, as Plasma starts it: KDE's backend (a Qt program
     # of the session), then the front end that programs call.
     local libexec

@@ -29,38 +29,6 @@ QString kdeBus() {
     return qEnvironmentVariable("TAVRIN_KDE_BUS");
 }
 
-// Answers the desktop's remote-control question for every program outside a
-// sandbox before it is asked, as a person who allowed it once would have:
-// KDE's portal looks in its permission store first (Plasma 6; Plasma 5's
-// portal asks such a program nothing anyway). `allowed` false takes the
-// answer back.
-bool preauthorise(bool allowed) {
-    QStringList call{"call",
-                     "--address",
-                     kdeBus(),
-                     "--dest",
-                     "org.freedesktop.impl.portal.PermissionStore",
-                     "--object-path",
-                     "/org/freedesktop/impl/portal/PermissionStore",
-                     "--method"};
-    if (allowed)
-        call << "org.freedesktop.impl.portal.PermissionStore.SetPermission"
-             << "'kde-authorized'"
-             << "true"
-             << "'remote-desktop'"
-             << "''"
-             << "['yes']";
-    else
-        call << "org.freedesktop.impl.portal.PermissionStore.DeletePermission"
-             << "'kde-authorized'"
-             << "'remote-desktop'"
-             << "''";
-    QProcess gdbus;
-    gdbus.start("gdbus", call);
-    return gdbus.waitForFinished(10000) && gdbus.exitStatus() == QProcess::NormalExit &&
-           (gdbus.exitCode() == 0 || !allowed);
-}
-
 } // namespace
 
 class TestKdePointer : public QObject {
@@ -97,7 +65,8 @@ private slots:
 
     // The installed program moves the pointer from the first Start and never
     // calls the portal; the build tree's program goes through the portal,
-    // which starts without a question once the permission store allows it.
+    // which starts without a question (Plasma 5's asks an unsandboxed
+    // program nothing; on Plasma 6 the test session has allowed it).
     void startMovesThePointer_data() {
         QTest::addColumn<bool>("installed");
         // The build tree first: KWin takes a moment to read a new entry.
@@ -147,8 +116,6 @@ private slots:
         env.remove("XAUTHORITY");
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        QVERIFY(preauthorise(!installed));
-        const auto forget = qScopeGuard([] { preauthorise(false); });
         program.start(installed ? root_ + kInstalledProgram : QStringLiteral(TAVRIN_BUILD_PROGRAM));
         QVERIFY(program.waitForStarted());
         const auto endProgram = qScopeGuard([&] {

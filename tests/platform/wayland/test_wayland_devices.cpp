@@ -69,8 +69,16 @@ private slots:
         QVERIFY(device.moveBy(40, 30));
         QTRY_VERIFY(device.started());
         // The pointer's arrival in the window carries no position; the
-        // moves after it do.
+        // moves after it do. A fresh headless mutter (48) has no pointer
+        // until the session brings one, and the window learns of it a while
+        // later: it is nudged there and back until it sees the pointer.
         QTest::qWait(300);
+        QDeadlineTimer nudging(10000);
+        while (window_.seen.isEmpty() && !nudging.hasExpired()) {
+            QVERIFY(device.moveBy(1, 1));
+            QVERIFY(device.moveBy(-1, -1));
+            QTest::qWait(100);
+        }
         QVERIFY(device.moveBy(1, 1));
         QTRY_COMPARE(window_.last(), QPoint(41, 31));
         const QList<QPoint> steps{{25, 0}, {0, 35}, {-10, -5}, {300, 200}};
