@@ -38,6 +38,25 @@ QStringList browserEnvironment(const BrowserProfile& profile) {
             QStringLiteral("MESA_SHADER_CACHE_DIR=") + profile.folders.value(kShaderFolder)};
 }
 
+namespace {
+
+// Whether process `pid` runs: it exists and has not ended. A browser whose
+// parent was killed has ended but, until whoever inherited it reaps it,
+// still answers a signal test.
+bool processRuns(pid_t pid) {
+    if (kill(pid, 0) != 0 && errno != EPERM)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true; // no word from /proc: it exists
+    const QByteArray fields = stat.readAll();
+    // The state follows the name, which may hold anything up to its last ')'.
+    const qsizetype end = fields.lastIndexOf(')');
+    return end < 0 || fields.size() < end + 3 || (fields[end + 2] != 'Z' && fields[end + 2] != 'X');
+}
+
+} // namespace
+
 bool profileInUse(const QString& dir) {
     // The browser marks its profile with a link named SingletonLock whose
     // target is "<host>-<pid>"; a link left behind by a crash points to a
@@ -53,7 +72,7 @@ bool profileInUse(const QString& dir) {
     gethostname(host, sizeof host - 1);
     if (!ok || pid <= 0 || name.left(dash) != QString::fromLocal8Bit(host))
         return true; // held from elsewhere, or unreadable: leave it alone
-    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    return processRuns(static_cast<pid_t>(pid));
 }
 
 QStringList chromiumArguments(const QString& profileDir, bool runningAsRoot) {
