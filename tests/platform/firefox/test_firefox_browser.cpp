@@ -18,7 +18,10 @@
 #include <QWidget>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +62,19 @@ QList<int> withEnvironment(const QString& entry) {
             found << pid;
     }
     return found;
+}
+
+// Whether no one holds the lock a copy of the program keeps on `profile`
+// while its Firefox runs there. Ours is let go only once the process has been
+// reaped, on the event loop, a moment after it has left /proc's command lines.
+bool profileLockFree(const QString& profile) {
+    const int fd = ::open(QFile::encodeName(profile + QStringLiteral("/in-use.lock")).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
 }
 
 bool isRunning(pid_t pid) {
@@ -125,6 +141,7 @@ private slots:
         state_.BrowserApp.reset();
         QTRY_VERIFY_WITH_TIMEOUT(onProfile(profile_).isEmpty(), 10000);
         QTRY_VERIFY(!BrowserProcesses::haveZombieChild());
+        QTRY_VERIFY(profileLockFree(profile_));
     }
 
     // Through NavigateNext Firefox opens a site and shows its window beside
