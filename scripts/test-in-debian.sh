@@ -41,13 +41,16 @@ flock "$lock"
 # The root is made anew when the package list changes: the set-up inside
 # installs only what is missing, so a root made for an older list keeps what
 # that list named.
-stamp="$(scripts/setup.sh --tests --list-packages | sort | sha256sum | cut -c1-16)"
+# What the root is made with (umount comes with mount, which the minimal
+# root leaves out), then the set-up's list.
+base_packages=ca-certificates,procps,util-linux,mount,mawk
+stamp="$({ echo "$base_packages"; scripts/setup.sh --tests --list-packages | sort; } | sha256sum | cut -c1-16)"
 if [[ ! -f $home/stamp || $(cat "$home/stamp") != "$stamp" || ! -x $root/bin/bash ]]; then
     echo "Making a Debian $release ($suite) root in $root..."
     rm -rf "$root" "$root.new" "$home/stamp"
     mirror=http://deb.debian.org/debian
     mmdebstrap --variant=apt --quiet \
-        --include=ca-certificates,procps,util-linux,mawk \
+        --include="$base_packages" \
         "$suite" "$root.new" \
         "deb $mirror $suite main" "deb $mirror $suite-updates main" \
         "deb http://deb.debian.org/debian-security $suite-security main"
