@@ -1,10 +1,10 @@
 #include "main_window/RealPlatform.h"
 
 #include "main_window/Settings.h"
-#include "platform/DesktopSessionReader.h"
-#include "platform/PointerRoute.h"
-#include "platform/browser/ChosenBrowserFactory.h"
+#include "platform/browser/factory/ChosenBrowserFactory.h"
+#include "platform/pointer/route/PointerRoute.h"
 #include "platform/qt/QtWindowFrame.h"
+#include "platform/session/DesktopSessionReader.h"
 
 frmMain::Platform realPlatform() {
     frmMain::Platform p;
