@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/PointerDevicePort.h"
-
 // A session bus that takes connections and never answers would hold the first
 // call on it for good: Qt's connection to the bus waits for the bus's
 // greeting, and Qt's own accessibility bridge makes that call while the first
@@ -18,14 +16,3 @@ bool checkSessionBus(int timeoutMs);
 
 // Whether checkSessionBus() found the bus silent.
 bool sessionBusFoundSilent();
-
-// The pointer where the session bus, the way to the desktop's pointer, does
-// not answer: Start says so.
-class SilentSessionBus final : public PointerDevicePort {
-public:
-    bool moveBy(int, int) override { return false; }
-    bool moveTo(int, int, const ScreenRect&) override { return false; }
-    bool hasAbsoluteMotion() const override { return false; }
-    bool available() const override { return false; }
-    Refusal refusal() const override { return Refusal::Silent; }
-};
