@@ -4,42 +4,20 @@
 #include "about/StartSysInfo.h"
 #include "common/widgets/DialogPlacement.h"
 #include "common/widgets/Pictures.h"
-#include "platform/sysinfo/QtMessageBox.h"
-#include "platform/sysinfo/SystemSysInfo.h"
 #include "ui_frmAbout.h"
 
 #include <QIcon>
 #include <QShowEvent>
 
-// The real system information ports, with a message box owned by the dialog.
-struct SystemSysInfo {
-    explicit SystemSysInfo(QWidget* owner) : messages(owner) {}
-    StoreMachineReader store;
-    DiskFileProbe files;
-    DetachedProgramStarter starter;
-    PathToolFinder tools;
-    QtMessageBox messages;
-    SysInfoPorts ports() { return {store, files, starter, tools, messages}; }
-};
-
-frmAbout::frmAbout(QWidget* parent) : frmAbout(parent, std::nullopt) {}
-
-frmAbout::frmAbout(QWidget* parent, SysInfoPorts ports)
-    : frmAbout(parent, std::optional<SysInfoPorts>(ports)) {}
-
-frmAbout::frmAbout(QWidget* parent, std::optional<SysInfoPorts> ports)
+frmAbout::frmAbout(QWidget* parent, const SysInfoMaker& makeSysInfo)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::frmAbout>()) {
     ui->setupUi(this);
     setFixedSize(size());
-    if (ports) {
-        ports_.emplace(*ports);
-    } else {
-        system_ = std::make_unique<SystemSysInfo>(this);
-        ports_.emplace(system_->ports());
-    }
+    if (makeSysInfo)
+        system_ = makeSysInfo(this);
     connect(ui->cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     connect(ui->cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
     // OK is the cancel button too: Esc closes the box through reject().
@@ -49,8 +27,8 @@ frmAbout::frmAbout(QWidget* parent, std::optional<SysInfoPorts> ports)
 
 frmAbout::~frmAbout() = default;
 
-void frmAbout::showModal(QWidget* parent) {
-    frmAbout about(parent);
+void frmAbout::showModal(QWidget* parent, const SysInfoMaker& makeSysInfo) {
+    frmAbout about(parent, makeSysInfo);
     about.exec();
 }
 
@@ -75,5 +53,6 @@ void frmAbout::cmdOK_Click() {
 }
 
 void frmAbout::cmdSysInfo_Click() {
-    StartSysInfo(*ports_);
+    if (system_)
+        StartSysInfo(system_->ports());
 }

@@ -3,13 +3,12 @@
 #include "common/SysInfoPorts.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
-#include <optional>
 
 namespace Ui {
 class frmAbout;
 }
-struct SystemSysInfo;
 
 // The About box: title, version, a one-line description and a button that
 // starts the system information tool. Filled at creation (Form_Load); meant
@@ -17,14 +16,17 @@ struct SystemSysInfo;
 class frmAbout : public QDialog {
     Q_OBJECT
 public:
-    // System Info uses the real system.
-    explicit frmAbout(QWidget* parent = nullptr);
-    // System Info uses `ports` (which must outlive the dialog).
-    frmAbout(QWidget* parent, SysInfoPorts ports);
+    // Makes the system behind System Info for one box (`dialog`, which owns
+    // its message box); the program's assembly hands in the real one.
+    using SysInfoMaker = std::function<std::unique_ptr<SysInfoSystem>(QWidget* dialog)>;
+
+    // System Info uses what `makeSysInfo` makes for this box; without a
+    // maker it has nothing to start.
+    frmAbout(QWidget* parent, const SysInfoMaker& makeSysInfo);
     ~frmAbout() override;
 
     // Opens a new About box modally over `parent` and drops it once closed.
-    static void showModal(QWidget* parent);
+    static void showModal(QWidget* parent, const SysInfoMaker& makeSysInfo);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -34,10 +36,8 @@ private slots:
     void cmdSysInfo_Click();
 
 private:
-    frmAbout(QWidget* parent, std::optional<SysInfoPorts> ports);
     void Form_Load();
 
     std::unique_ptr<Ui::frmAbout> ui;
-    std::unique_ptr<SystemSysInfo> system_; // the real ports, when none were handed in
-    std::optional<SysInfoPorts> ports_;
+    std::unique_ptr<SysInfoSystem> system_;
 };

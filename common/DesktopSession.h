@@ -3,7 +3,7 @@
 #include <QString>
 
 // The desktop session the program runs in, as the session told it at start:
-// read once (platform/DesktopSessionReader.h) and handed to what chooses by
+// read once (platform/session/DesktopSessionReader.h) and handed to what chooses by
 // it, so every choice sees the same session.
 struct DesktopSession {
     enum class Kind {

@@ -54,3 +54,11 @@ struct SysInfoPorts {
     ToolFinder& tools;
     MessagePort& messages;
 };
+
+// The ports together with what stands behind them, made for one About box
+// and dropped with it.
+class SysInfoSystem {
+public:
+    virtual ~SysInfoSystem() = default;
+    virtual SysInfoPorts ports() = 0;
+};

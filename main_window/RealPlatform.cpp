@@ -1,10 +1,11 @@
 #include "main_window/RealPlatform.h"
 
 #include "main_window/Settings.h"
-#include "platform/DesktopSessionReader.h"
-#include "platform/PointerRoute.h"
-#include "platform/browser/ChosenBrowserFactory.h"
+#include "platform/browser/factory/ChosenBrowserFactory.h"
+#include "platform/pointer/route/PointerRoute.h"
 #include "platform/qt/QtWindowFrame.h"
+#include "platform/session/DesktopSessionReader.h"
+#include "platform/sysinfo/SystemSysInfo.h"
 
 frmMain::Platform realPlatform() {
     frmMain::Platform p;
@@ -16,5 +17,6 @@ frmMain::Platform realPlatform() {
     p.pointerDevice = std::move(route.device);
     p.browsers = std::make_unique<ChosenBrowserFactory>(p.session);
     p.windowFrame = makeQtWindowFrame;
+    p.sysInfo = makeSystemSysInfo;
     return p;
 }

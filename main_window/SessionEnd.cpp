@@ -1,7 +1,7 @@
 #include "main_window/SessionEnd.h"
 
 #include "main_window/frmMain.h"
-#include "platform/unix/EndSignals.h"
+#include "platform/session/EndSignals.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>

@@ -378,7 +378,7 @@ void frmMain::openAboutBox() {
     if (aboutBoxOverride)
         aboutBoxOverride();
     else
-        frmAbout::showModal(this);
+        frmAbout::showModal(this, platform_.sysInfo);
 }
 
 // ---- Parameter fields ----

@@ -7,6 +7,7 @@
 #include "common/PointerDevicePort.h"
 #include "common/ScheduleHost.h"
 #include "common/StringTable.h"
+#include "common/SysInfoPorts.h"
 #include "common/ticks/CoalescingTickTimer.h"
 #include "main_window/ParameterFields.h"
 
@@ -49,6 +50,8 @@ public:
         std::function<std::unique_ptr<WindowPort>(QWidget* window)> windowFrame;
         // The clock the three timers run on; empty for the steady clock.
         CoalescingTickTimer::Clock tickClock;
+        // The system behind the About box's System Info, made for each box.
+        std::function<std::unique_ptr<SysInfoSystem>(QWidget* dialog)> sysInfo;
     };
 
     explicit frmMain(Platform platform, QWidget* parent = nullptr);

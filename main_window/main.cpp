@@ -1,8 +1,8 @@
 #include "AppInfo.h"
 #include "main_window/RealPlatform.h"
 #include "main_window/SessionEnd.h"
-#include "platform/wayland/SessionBusCheck.h"
-#include "platform/x11/XWaylandInput.h"
+#include "platform/qt/XWaylandInput.h"
+#include "platform/session/SessionBusCheck.h"
 
 #include <QApplication>
 

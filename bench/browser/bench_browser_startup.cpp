@@ -3,7 +3,7 @@
 // loop was ever kept from running meanwhile. Prints figures; never fails on them.
 // Run under X: DISPLAY must be set.
 
-#include "platform/chromium/ChromiumBrowserFactory.h"
+#include "platform/browser/chromium/ChromiumBrowserFactory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

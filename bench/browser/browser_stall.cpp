@@ -11,7 +11,7 @@
 #include "BenchPage.h"
 #include "browsing/SiteRotation.h"
 #include "common/MainWindowState.h"
-#include "platform/chromium/ChromiumBrowserFactory.h"
+#include "platform/browser/chromium/ChromiumBrowserFactory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,8 +12,8 @@
 
 #include "BenchPage.h"
 #include "BrowserProcesses.h"
-#include "platform/browser/BrowserChoice.h"
-#include "platform/firefox/FirefoxBrowserFactory.h"
+#include "platform/browser/choice/BrowserChoice.h"
+#include "platform/browser/firefox/FirefoxBrowserFactory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -6,7 +6,7 @@
 //
 // usage: bench_browser_flood [--seconds S]
 
-#include "platform/chromium/ChromiumBrowserFactory.h"
+#include "platform/browser/chromium/ChromiumBrowserFactory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

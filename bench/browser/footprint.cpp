@@ -11,8 +11,8 @@
 
 #include "BenchPage.h"
 #include "BrowserProcesses.h"
-#include "platform/chromium/ChromiumBrowserFactory.h"
-#include "platform/chromium/ChromiumLaunch.h"
+#include "platform/browser/chromium/ChromiumBrowserFactory.h"
+#include "platform/browser/chromium/ChromiumLaunch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -13,8 +13,8 @@
 //   sway   Wayland (the browser asked to minimize) and Sway (sway's IPC);
 //          both watched in sway's tree
 
-#include "platform/chromium/ChromiumBrowserFactory.h"
-#include "platform/display/BrowserDisplay.h"
+#include "platform/browser/chromium/ChromiumBrowserFactory.h"
+#include "platform/browser/windows/BrowserDisplay.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -7,7 +7,7 @@
 // usage: bench_bare_mover [--every MS]
 //   --every MS  a move every MS milliseconds instead of the 200/300 mix, for
 //               the like-for-like comparison with RANDOMIZE 0 (200)
-#include "platform/x11/X11Cursor.h"
+#include "platform/pointer/x11/X11Cursor.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -3,8 +3,8 @@
 // woken only for the moves, through the same pointer device Tavrin picks for
 // the session (wlroots virtual pointer or GNOME remote desktop). The CPU and
 // memory floor of any Qt program doing Tavrin's Wayland work.
-#include "platform/DesktopSessionReader.h"
-#include "platform/PointerRoute.h"
+#include "platform/pointer/route/PointerRoute.h"
+#include "platform/session/DesktopSessionReader.h"
 
 #include <QApplication>
 #include <QTimer>

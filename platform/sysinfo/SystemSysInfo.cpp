@@ -1,5 +1,6 @@
 #include "platform/sysinfo/SystemSysInfo.h"
 
+#include "platform/sysinfo/QtMessageBox.h"
 #include "store/CWinReestr.h"
 
 #include <QDir>
@@ -24,4 +25,23 @@ bool DetachedProgramStarter::start(const QString& path) {
 
 QString PathToolFinder::find(const QString& name) {
     return QStandardPaths::findExecutable(name);
+}
+
+namespace {
+
+// The real ports, with a message box owned by the dialog.
+struct SystemSysInfo final : SysInfoSystem {
+    explicit SystemSysInfo(QWidget* owner) : messages(owner) {}
+    StoreMachineReader store;
+    DiskFileProbe files;
+    DetachedProgramStarter starter;
+    PathToolFinder tools;
+    QtMessageBox messages;
+    SysInfoPorts ports() override { return {store, files, starter, tools, messages}; }
+};
+
+} // namespace
+
+std::unique_ptr<SysInfoSystem> makeSystemSysInfo(QWidget* dialog) {
+    return std::make_unique<SystemSysInfo>(dialog);
 }

@@ -2,6 +2,10 @@
 
 #include "common/SysInfoPorts.h"
 
+#include <memory>
+
+class QWidget;
+
 // The real system behind StartSysInfo's ports (all but the message box,
 // which belongs to the window).
 
@@ -29,3 +33,7 @@ class PathToolFinder final : public ToolFinder {
 public:
     QString find(const QString& name) override;
 };
+
+// The real system behind one About box's System Info button, with its message
+// box owned by `dialog`.
+std::unique_ptr<SysInfoSystem> makeSystemSysInfo(QWidget* dialog);

@@ -20,6 +20,21 @@ struct NoToolSystem : MachineStoreReader, FileProbe, ProgramStarter, ToolFinder,
     QString find(const QString&) override { return {}; }
     void show(const QString&, const QString& text) override { messages << text; }
     SysInfoPorts ports() { return {*this, *this, *this, *this, *this}; }
+    // Lends its ports to each box made; `owners` records the boxes they were made for.
+    frmAbout::SysInfoMaker maker() {
+        return [this](QWidget* dialog) {
+            owners << dialog;
+            return std::make_unique<Lent>(ports());
+        };
+    }
+    QList<QWidget*> owners;
+
+private:
+    struct Lent final : SysInfoSystem {
+        explicit Lent(SysInfoPorts p) : lent(p) {}
+        SysInfoPorts ports() override { return lent; }
+        SysInfoPorts lent;
+    };
 };
 
 QString labelText(QWidget& dialog, const char* name) {
@@ -35,11 +50,15 @@ QPushButton* button(QWidget& dialog, const char* name) {
 
 class TestFrmAbout : public QObject {
     Q_OBJECT
+    std::unique_ptr<NoToolSystem> sys_; // a fresh one for each test
+
 private slots:
+    void init() { sys_ = std::make_unique<NoToolSystem>(); }
+
     // The captions are rebuilt at each opening and come out the same.
     void captionsAtTwoOpenings() {
         for (int opening = 0; opening < 2; ++opening) {
-            frmAbout about;
+            frmAbout about(nullptr, sys_->maker());
             QCOMPARE(about.windowTitle(), QStringLiteral("About Tavrin"));
             QCOMPARE(labelText(about, "lblTitle"), QStringLiteral("Tavrin"));
             QCOMPARE(labelText(about, "lblVersion"), QStringLiteral("Version 2.7.0"));
@@ -54,7 +73,7 @@ private slots:
     }
 
     void layout() {
-        frmAbout about;
+        frmAbout about(nullptr, sys_->maker());
         QCOMPARE(about.size(), QSize(382, 179)); // 5730 x 2685 twips
         QCOMPARE(about.minimumSize(), about.maximumSize());
         QCOMPARE(button(about, "cmdOK")->geometry(), QRect(72, 151, 84, 23));
@@ -72,7 +91,7 @@ private slots:
     }
     void captionsClearTheirButtonsEdges() {
         QFETCH(QString, name);
-        frmAbout about;
+        frmAbout about(nullptr, sys_->maker());
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QPushButton* b = button(about, qPrintable(name));
@@ -85,7 +104,7 @@ private slots:
     }
 
     void focusStartsOnOk() {
-        frmAbout about;
+        frmAbout about(nullptr, sys_->maker());
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(about.focusWidget(), button(about, "cmdOK"));
@@ -102,8 +121,7 @@ private slots:
     void keysClose() {
         QFETCH(int, key);
         QFETCH(int, result);
-        NoToolSystem sys;
-        frmAbout about(nullptr, sys.ports());
+        frmAbout about(nullptr, sys_->maker());
         bool pressed = false;
         QTimer::singleShot(0, &about, [&] {
             QWidget* focus = about.focusWidget();
@@ -114,17 +132,17 @@ private slots:
         QTimer::singleShot(5000, &about, [&] { about.done(-1); }); // never hang
         QCOMPARE(about.exec(), result);
         QVERIFY(pressed);
-        QVERIFY(sys.messages.isEmpty());
+        QVERIFY(sys_->messages.isEmpty());
     }
 
     // With no tool, System Info... shows the message and the box stays open.
     void sysInfoWithoutTool() {
-        NoToolSystem sys;
-        frmAbout about(nullptr, sys.ports());
+        frmAbout about(nullptr, sys_->maker());
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QTest::mouseClick(button(about, "cmdSysInfo"), Qt::LeftButton);
-        QCOMPARE(sys.messages, QStringList{"System Information Is Unavailable At This Time"});
+        QCOMPARE(sys_->messages, QStringList{"System Information Is Unavailable At This Time"});
+        QCOMPARE(sys_->owners, QList<QWidget*>{&about}); // its message box belongs to the box
         QVERIFY(about.isVisible());
         QCOMPARE(about.result(), 0);
         about.close();
@@ -132,13 +150,12 @@ private slots:
 
     // Enter on System Info... presses that button, not OK.
     void enterOnSysInfo() {
-        NoToolSystem sys;
-        frmAbout about(nullptr, sys.ports());
+        frmAbout about(nullptr, sys_->maker());
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         button(about, "cmdSysInfo")->setFocus();
         QTest::keyClick(button(about, "cmdSysInfo"), Qt::Key_Return);
-        QCOMPARE(sys.messages.size(), 1);
+        QCOMPARE(sys_->messages.size(), 1);
         QVERIFY(about.isVisible());
         about.close();
     }

@@ -10,9 +10,9 @@
 #include "StoredSettings.h"
 #include "main_window/Settings.h"
 #include "main_window/frmMain.h"
-#include "platform/DesktopSessionReader.h"
-#include "platform/PointerRoute.h"
+#include "platform/pointer/route/PointerRoute.h"
 #include "platform/qt/QtWindowFrame.h"
+#include "platform/session/DesktopSessionReader.h"
 #include "ui_frmMain.h"
 
 #include <QApplication>

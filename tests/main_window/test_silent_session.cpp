@@ -5,7 +5,7 @@
 // accept: a connection to them succeeds and is never answered.
 #include "main_window/RealPlatform.h"
 #include "main_window/frmMain.h"
-#include "platform/wayland/SessionBusCheck.h"
+#include "platform/session/SessionBusCheck.h"
 #include "ui_frmMain.h"
 
 #include <QApplication>

@@ -15,15 +15,15 @@
 #include "PointerTurns.h"
 #include "WaylandIdleWatch.h"
 #include "main_window/frmMain.h"
-#include "platform/DesktopSessionReader.h"
-#include "platform/PointerDeviceChain.h"
-#include "platform/PointerRoute.h"
+#include "platform/pointer/route/PointerDeviceChain.h"
+#include "platform/pointer/route/PointerRoute.h"
+#include "platform/pointer/wayland/KWinFakeInput.h"
+#include "platform/pointer/wayland/MutterRemoteDesktop.h"
+#include "platform/pointer/wayland/PortalRemoteDesktop.h"
+#include "platform/pointer/wayland/WlrVirtualPointer.h"
 #include "platform/qt/QtWindowFrame.h"
-#include "platform/wayland/KWinFakeInput.h"
-#include "platform/wayland/MutterRemoteDesktop.h"
-#include "platform/wayland/PortalRemoteDesktop.h"
-#include "platform/wayland/WlrVirtualPointer.h"
-#include "platform/x11/XWaylandInput.h"
+#include "platform/qt/XWaylandInput.h"
+#include "platform/session/DesktopSessionReader.h"
 #include "ui_frmMain.h"
 
 #include <QApplication>
@@ -253,9 +253,33 @@ private slots:
     }
 
     // The session picks the compositor's own device, though an X server is
-    // offered as well (the test script's Xvfb stands in for XWayland).
+    // offered as well (the test script's Xvfb stands in for XWayland): the
+    // same one whether the session names its desktop, as GNOME, KDE Plasma
+    // and sway do, and its own way is tried first, or names none.
+    void routeFollowsTheSession_data() {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<int>("kind");
+        using Kind = DesktopSession::Kind;
+        if (gnome())
+            QTest::newRow("desktop named") << QStringLiteral("GNOME") << int(Kind::Gnome);
+        else if (session() == "kde")
+            QTest::newRow("desktop named") << QStringLiteral("KDE") << int(Kind::Kde);
+        else if (session() == "sway")
+            QTest::newRow("desktop named") << QStringLiteral("sway") << int(Kind::Wlroots);
+        QTest::newRow("no desktop named") << QString() << int(Kind::OtherWayland);
+    }
     void routeFollowsTheSession() {
-        PointerRoute route = choosePointerRoute(currentDesktopSession());
+        QFETCH(QString, desktop);
+        QFETCH(int, kind);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        environment.remove(QStringLiteral("SWAYSOCK"));
+        if (!desktop.isEmpty())
+            environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+        const DesktopSession desktopSession =
+            readDesktopSession(environment, QGuiApplication::platformName());
+        QCOMPARE(int(desktopSession.kind), kind);
+        PointerRoute route = choosePointerRoute(desktopSession);
         QVERIFY(!route.cursor);
         QVERIFY(route.device);
         if (session() == "sway") {

@@ -1,6 +1,6 @@
 // The ports where no X server can be reached, and the window port.
+#include "platform/pointer/x11/X11Cursor.h"
 #include "platform/qt/QtWindowFrame.h"
-#include "platform/x11/X11Cursor.h"
 
 #include <QtTest>
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The fake remote-desktop portal (tests/platform/wayland/fake_portal.cpp) run
+// The fake remote-desktop portal (tests/platform/pointer/wayland/fake_portal.cpp) run
 // on the test's session bus, which must be a private one (the tests run under
 // dbus-run-session). Its path comes from TAVRIN_FAKE_PORTAL.
 class FakePortalProcess {

@@ -2,9 +2,9 @@
 // we can drive, else the first installed, the Chromium family first.
 
 #include "FakeBrowser.h"
-#include "platform/browser/BrowserChoice.h"
-#include "platform/browser/ChosenBrowserFactory.h"
-#include "platform/browser/DesktopEntry.h"
+#include "platform/browser/choice/BrowserChoice.h"
+#include "platform/browser/choice/DesktopEntry.h"
+#include "platform/browser/factory/ChosenBrowserFactory.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -5,8 +5,8 @@
 #include "BrowserProcesses.h"
 #include "LocalPageServer.h"
 #include "browsing/SiteRotation.h"
-#include "platform/browser/ChosenBrowserFactory.h"
-#include "platform/chromium/ChromiumBrowser.h"
+#include "platform/browser/chromium/ChromiumBrowser.h"
+#include "platform/browser/factory/ChosenBrowserFactory.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
