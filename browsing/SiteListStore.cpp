@@ -1,9 +1,6 @@
 #include "browsing/SiteListStore.h"
 
-#include "browsing/DefaultSites.h"
-#include "common/StringTable.h"
 #include "store/CCommon.h"
-#include "store/CWinReestr.h"
 
 #include <exception>
 
@@ -34,15 +31,6 @@ QString takeLongRecord(CCommon& common, QString& rest, bool& last) {
     QString entry = rest.mid(prefix, count);
     rest.remove(0, prefix + count);
     return entry;
-}
-
-void storeSitesText(const QString& text) {
-    try {
-        CWinReestr().SetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey),
-                                 loadString(Str::ValueSites), text);
-    } catch (const std::exception&) {
-        // A failing write changes nothing for the running program.
-    }
 }
 
 } // namespace
@@ -77,21 +65,4 @@ QStringList ParseStoredSites(const QString& text) {
         // A malformed record ends the list; the entries before it stay.
     }
     return sites;
-}
-
-void LoadSiteList(QStringList& SiteList, const StoreSnapshot& stored) {
-    SiteList = QStringList();
-    QString text;
-    try {
-        stored.GetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey),
-                           loadString(Str::ValueSites), text);
-    } catch (const std::exception&) {
-        text.clear();
-    }
-    if (!text.isEmpty()) {
-        SiteList = ParseStoredSites(text);
-        return;
-    }
-    SetDefaultSites(SiteList);
-    storeSitesText(StoredSitesText(SiteList));
 }

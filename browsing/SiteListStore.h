@@ -1,8 +1,5 @@
 #pragma once
 
-#include "store/CWinReestr.h"
-#include "store/StoreSnapshot.h"
-
 #include <QStringList>
 
 // The site list's stored form: one count-prefixed record per entry, in order
@@ -14,9 +11,3 @@ QString StoredSitesText(const QStringList& sites);
 // ends the reading: the entries before it are kept, the broken record and
 // whatever follows it are dropped. Never throws.
 QStringList ParseStoredSites(const QString& text);
-
-// The start-up step: `SiteList` becomes the list stored under "Sites" in
-// `stored` (by default the store as it is now), or, when nothing is stored,
-// the built-in list, which is then stored at once.
-void LoadSiteList(QStringList& SiteList,
-                  const StoreSnapshot& stored = StoreSnapshot(CWinReestr::HKEY_CURRENT_USER));

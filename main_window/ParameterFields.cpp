@@ -4,11 +4,15 @@
 #include "common/Rounding.h"
 #include "common/StringTable.h"
 #include "common/TimerPort.h"
+#include "main_window/SettingsTable.h"
 #include "motion/MoverTiming.h"
 
-#include <limits>
-
 namespace ParameterFields {
+
+using SettingsTable::BrowseTime;
+using SettingsTable::kBrowsingOff;
+using SettingsTable::Speed;
+using SettingsTable::TimeDelay;
 
 namespace {
 QString delayText(const MainWindowState& s) {
@@ -22,19 +26,19 @@ FieldOutcome edDelay_Change(const QString& text, MainWindowState& s, TimerPort& 
     if (!ticks) // not a number, or too many tenths for 32 bits
         return {delayText(s)};
     s.DelayTicks = *ticks;
-    if (s.DelayTicks >= 1)
+    if (s.DelayTicks >= TimeDelay.minimum)
         return {}; // the field keeps what was typed
-    s.DelayTicks = 1;
+    s.DelayTicks = TimeDelay.minimum;
     // The nested run that the write below causes reads back 1 tenth and stops;
     // restarting here lets the new, shorter period start now.
     if (tmMover.isActive())
         restartMoverTimer(tmMover);
-    return {NumberText::format(0.1)};
+    return {delayText(s)};
 }
 
 FieldOutcome edSpeed_Change(const QString& text, MainWindowState& s) {
     if (const auto value = NumberText::parse(text))
-        s.MouseSpeed = *value < 0 ? 0.0 : *value;
+        s.MouseSpeed = *value < Speed.minimum ? Speed.minimum : *value;
     return {NumberText::format(s.MouseSpeed)};
 }
 
@@ -45,32 +49,32 @@ FieldOutcome edBrowseTime_Change(const QString& text, MainWindowState& s) {
             return {NumberText::format(s.BrowseTime)};
         // Browsing is off: keep a single stored form for it, whatever the
         // store held (0 or any negative number).
-        s.BrowseTime = -1;
+        s.BrowseTime = kBrowsingOff;
         return {loadString(Str::NotUse)};
     }
-    if (*value >= 1) {
+    if (*value >= BrowseTime.minimum) {
         s.BrowseTime = *value;
         s.PageSeconds = *value;
         return {};
     }
-    s.BrowseTime = -1;
+    s.BrowseTime = kBrowsingOff;
     return {loadString(Str::NotUse)};
 }
 
 QString udDelay_Click(MainWindowState& s, bool up) {
     if (up) {
-        if (s.DelayTicks < std::numeric_limits<std::int32_t>::max())
+        if (s.DelayTicks < TimeDelay.maximum)
             ++s.DelayTicks;
     } else {
-        s.DelayTicks = s.DelayTicks - 1 < 1 ? 1 : s.DelayTicks - 1;
+        s.DelayTicks = s.DelayTicks - 1 < TimeDelay.minimum ? TimeDelay.minimum : s.DelayTicks - 1;
     }
     return delayText(s);
 }
 
 QString udSpeed_Click(MainWindowState& s, bool up) {
     s.MouseSpeed = up ? s.MouseSpeed + 0.1 : s.MouseSpeed - 0.1;
-    if (s.MouseSpeed < 0)
-        s.MouseSpeed = 0;
+    if (s.MouseSpeed < Speed.minimum)
+        s.MouseSpeed = Speed.minimum;
     // The speed becomes exactly the number shown, so repeated steps never
     // gather floating-point drift (the field's own rule reads the same back).
     const QString text = NumberText::format(s.MouseSpeed);

@@ -1,22 +1,24 @@
 #include "main_window/Settings.h"
 
+#include "browsing/DefaultSites.h"
 #include "browsing/SiteListStore.h"
 #include "common/NumberText.h"
 #include "common/Rounding.h"
-#include "common/StringTable.h"
+#include "main_window/SettingsTable.h"
 #include "store/CCommon.h"
-#include "store/CWinReestr.h"
 #include "store/StoreBatch.h"
+#include "store/StoreStartUp.h"
 
 #include <QtGlobal>
+#include <exception>
 
-namespace Settings {
+using namespace SettingsTable;
 
 namespace {
-template <typename Store> QString readSetting(Store& store, Str::Id name) {
+
+template <typename Store> QString readValue(Store& store, const Value& value) {
     QString text;
-    store.GetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey), loadString(name),
-                      text);
+    store.GetKeyValue(value.key.root, keyPath(value), name(value), text);
     return text;
 }
 
@@ -28,17 +30,34 @@ QLocale storeLocale() {
     return c;
 }
 
-QString storedNumberText(double value) {
-    return NumberText::format(value, storeLocale());
+template <typename Field>
+void loadInto(const StoreSnapshot& store, const Parameter<Field>& p, MainWindowState& s) {
+    if (const auto value = Settings::readStoredNumber(readValue(store, p.value)))
+        s.*p.field = *value;
 }
 
-template <typename Field> void loadInto(const StoreSnapshot& store, Str::Id name, Field& field) {
-    if (const auto value = readStoredNumber(readSetting(store, name)))
-        field = *value;
+template <typename Field> QString storedText(const Parameter<Field>& p, const MainWindowState& s) {
+    if (p.value.form == Form::Tenths)
+        return QString::number(s.*p.field);
+    return NumberText::format(s.*p.field, storeLocale());
 }
+
+template <typename Field>
+void addValue(StoreBatch& batch, const Parameter<Field>& p, const MainWindowState& s) {
+    batch.setValue(name(p.value), storedText(p, s));
+}
+
 } // namespace
 
-std::optional<std::int32_t> readStoredNumber(const QString& text) {
+Settings Settings::atStartUp() {
+    return Settings(openUserStore(kSettingsKey.path.toString()));
+}
+
+Settings::Settings() : stored_(kSettingsKey.root) {}
+
+Settings::Settings(StoreSnapshot stored) : stored_(std::move(stored)) {}
+
+std::optional<std::int32_t> Settings::readStoredNumber(const QString& text) {
     // Earlier versions wrote the user's locale's form; it is still read.
     auto value = NumberText::parse(text, storeLocale());
     if (!value)
@@ -46,25 +65,46 @@ std::optional<std::int32_t> readStoredNumber(const QString& text) {
     return value ? roundToInt32(*value) : std::nullopt;
 }
 
-void LoadSettings(MainWindowState& s, const StoreSnapshot& store) {
-    loadInto(store, Str::ValueTimeDelay, s.DelayTicks);
-    loadInto(store, Str::ValueSpeed, s.MouseSpeed);
-    loadInto(store, Str::ValueBrowseTime, s.BrowseTime);
-    loadInto(store, Str::ValueRandomise, s.RandomizeLevel);
+void Settings::LoadSettings(MainWindowState& s) const {
+    loadInto(stored_, TimeDelay, s);
+    loadInto(stored_, Speed, s);
+    loadInto(stored_, BrowseTime, s);
+    loadInto(stored_, Randomise, s);
 }
 
-void SaveSettings(const MainWindowState& s) {
-    StoreBatch batch(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey));
-    batch.setValue(loadString(Str::ValueTimeDelay), QString::number(s.DelayTicks));
-    batch.setValue(loadString(Str::ValueSpeed), storedNumberText(s.MouseSpeed));
-    batch.setValue(loadString(Str::ValueRandomise), storedNumberText(s.RandomizeLevel));
-    batch.setValue(loadString(Str::ValueBrowseTime), storedNumberText(s.BrowseTime));
+void Settings::LoadSiteList(QStringList& SiteList) const {
+    SiteList = QStringList();
+    QString text;
+    try {
+        text = readValue(stored_, Sites);
+    } catch (const std::exception&) {
+        text.clear();
+    }
+    if (!text.isEmpty()) {
+        SiteList = ParseStoredSites(text);
+        return;
+    }
+    SetDefaultSites(SiteList);
+    try {
+        CWinReestr().SetKeyValue(Sites.key.root, keyPath(Sites), name(Sites),
+                                 StoredSitesText(SiteList));
+    } catch (const std::exception&) {
+        // A failing write changes nothing for the running program.
+    }
+}
+
+void Settings::SaveSettings(const MainWindowState& s) {
+    StoreBatch batch(kSettingsKey.root, kSettingsKey.path.toString());
+    addValue(batch, TimeDelay, s);
+    addValue(batch, Speed, s);
+    addValue(batch, Randomise, s);
+    addValue(batch, BrowseTime, s);
     // A hand edit that broke a count leaves a stored list that reads only up
     // to the broken record. Writing back what was read would drop the entries
     // after it, so the stored text is kept while the list is unchanged, and
     // kept aside with the file before a list changed in the editor replaces it.
     const QStringList sites = s.SiteList;
-    batch.setValue(loadString(Str::ValueSites), StoredSitesText(sites),
+    batch.setValue(name(Sites), StoredSitesText(sites),
                    [&sites](const std::optional<QString>& stored) {
                        if (!stored)
                            return StoreBatch::Stored::Replace;
@@ -88,20 +128,18 @@ void SaveSettings(const MainWindowState& s) {
     }
 }
 
-void ReadScreenSize(MainWindowState& s,
-                    const std::function<std::optional<QSize>()>& primaryScreen) {
+void Settings::ReadScreenSize(MainWindowState& s,
+                              const std::function<std::optional<QSize>()>& primaryScreen) {
     CWinReestr store;
-    QString text;
-    store.GetKeyValue(CWinReestr::HKEY_CURRENT_CONFIG, loadString(Str::DisplayKey),
-                      loadString(Str::ValueResolution), text);
+    QString text = readValue(store, Resolution);
     if (text.isEmpty()) {
         const std::optional<QSize> screen = primaryScreen ? primaryScreen() : std::nullopt;
         if (screen && screen->width() > 0 && screen->height() > 0) {
             s.ScreenWidth = screen->width();
             s.ScreenHeight = screen->height();
         } else {
-            s.ScreenHeight = 480;
-            s.ScreenWidth = 640;
+            s.ScreenHeight = kFallbackScreenHeight;
+            s.ScreenWidth = kFallbackScreenWidth;
         }
         return;
     }
@@ -117,19 +155,15 @@ void ReadScreenSize(MainWindowState& s,
         s.ScreenWidth = *width;
 }
 
-QString StoredPointerToken::load() {
+QString Settings::loadPointerToken() {
     CWinReestr store;
-    return readSetting(store, Str::ValuePointerToken);
+    return readValue(store, PointerToken);
 }
 
-void StoredPointerToken::save(const QString& token) {
+void Settings::savePointerToken(const QString& token) {
     CWinReestr store;
-    const QString key = loadString(Str::SettingsKey);
-    const QString name = loadString(Str::ValuePointerToken);
     if (token.isEmpty())
-        store.DeleteKeyValue(CWinReestr::HKEY_CURRENT_USER, key, name);
+        store.DeleteKeyValue(PointerToken.key.root, keyPath(PointerToken), name(PointerToken));
     else
-        store.SetKeyValue(CWinReestr::HKEY_CURRENT_USER, key, name, token);
+        store.SetKeyValue(PointerToken.key.root, keyPath(PointerToken), name(PointerToken), token);
 }
-
-} // namespace Settings

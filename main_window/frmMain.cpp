@@ -3,7 +3,6 @@
 #include "AppInfo.h"
 #include "about/frmAbout.h"
 #include "browsing/DefaultSites.h"
-#include "browsing/SiteListStore.h"
 #include "browsing/SiteRotation.h"
 #include "browsing/editor/dlgEditSites.h"
 #include "common/RandomSource.h"
@@ -24,7 +23,6 @@
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
 #include "schedule/dlgTimer.h"
-#include "store/StoreStartUp.h"
 #include "ui_frmMain.h"
 
 #include <QAction>
@@ -134,8 +132,8 @@ void frmMain::Form_Load() {
     SetStartDefaults(s_);
     // 2. Stored parameters. The store file is read once for every stored
     // value the start-up needs.
-    const StoreSnapshot stored = openUserStore(loadString(Str::SettingsKey));
-    Settings::LoadSettings(s_, stored);
+    const Settings stored = Settings::atStartUp();
+    stored.LoadSettings(s_);
     // 3. Start page.
     ShowStartPage();
     // 4. Timer intervals.
@@ -150,7 +148,7 @@ void frmMain::Form_Load() {
     ui_->slRandomize->setValue(roundToInt32(s_.RandomizeLevel).value_or(0));
     s_.RandomizeLevel = ui_->slRandomize->value();
     // 7. Site list (the built-in one is stored at once on a first start).
-    LoadSiteList(s_.SiteList, stored);
+    stored.LoadSiteList(s_.SiteList);
     // 8. Screen size.
     readScreenSize();
     // 9. Caption.

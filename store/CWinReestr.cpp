@@ -23,30 +23,29 @@ bool CWinReestr::GetKeyValue(std::int32_t KeyRoot, const QString& KeyName, const
 
 bool CWinReestr::SetKeyValue(std::int32_t KeyRoot, const QString& KeyName, const QString& SubKeyRef,
                              const QString& KeyVal) {
-    const auto location = storeLocation(KeyRoot);
-    if (!location || !location->writable || !isValidKeyPath(KeyName))
+    const auto file = writableKeyFile(KeyRoot, KeyName);
+    if (!file)
         return false;
     const QByteArray data = KeyVal.toUtf8();
-    return succeeded(StoreFile(location->filePath).update([&](RegDocument& doc) {
+    return succeeded(StoreFile(*file).update([&](RegDocument& doc) {
         doc.createKey(KeyName).setValue(SubKeyRef, RegDocument::kString, data);
         return Change::Write;
     }));
 }
 
 bool CWinReestr::DeleteKey(std::int32_t KeyRoot, const QString& KeyName) {
-    const auto location = storeLocation(KeyRoot);
-    if (!location || !location->writable || !isValidKeyPath(KeyName))
+    const auto file = writableKeyFile(KeyRoot, KeyName);
+    if (!file)
         return false;
-    return succeeded(StoreFile(location->filePath).update([&](RegDocument& doc) {
-        return doc.removeKey(KeyName) ? Change::Write : Change::Fail;
-    }));
+    return succeeded(StoreFile(*file).update(
+        [&](RegDocument& doc) { return doc.removeKey(KeyName) ? Change::Write : Change::Fail; }));
 }
 
 bool CWinReestr::DeleteKeyValue(std::int32_t KeyRoot, const QString& KeyName,
                                 const QString& SubKeyRef) {
-    const auto location = storeLocation(KeyRoot);
+    const auto location = keyLocation(KeyRoot, KeyName);
     // A key that cannot be opened counts as done.
-    if (!location || !isValidKeyPath(KeyName))
+    if (!location)
         return true;
     // The machine's keys are read-only: nothing there can be deleted.
     if (!location->writable)

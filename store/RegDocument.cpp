@@ -286,6 +286,12 @@ QString textFromUtf8(QByteArrayView bytes) {
     return decoder(bytes);
 }
 
+QString stringValueText(QByteArrayView data) {
+    if (!data.isEmpty() && data.back() == '\0')
+        data.chop(1);
+    return textFromUtf8(data);
+}
+
 bool isValidKeyPath(const QString& path) {
     if (path.isEmpty())
         return true;

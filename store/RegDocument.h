@@ -83,6 +83,11 @@ private:
 // value that starts with one each time it is read.
 QString textFromUtf8(QByteArrayView bytes);
 
+// The text of a string value's data, as the store reads it back: one
+// trailing NUL (other programs store strings with one) is dropped, and the
+// rest is UTF-8.
+QString stringValueText(QByteArrayView data);
+
 // A key path the store accepts: "" for the root, or "\"-separated names that
 // are not empty and hold no control characters.
 bool isValidKeyPath(const QString& path);

@@ -12,10 +12,7 @@ std::optional<QString> storedText(const RegKey* key, const QString& name) {
     const RegValue* value = key ? key->findValue(name) : nullptr;
     if (!value || value->type != RegDocument::kString)
         return std::nullopt;
-    QByteArrayView data = value->data;
-    if (!data.isEmpty() && data.back() == '\0')
-        data.chop(1);
-    return textFromUtf8(data);
+    return stringValueText(value->data);
 }
 
 } // namespace
@@ -29,8 +26,8 @@ void StoreBatch::setValue(const QString& SubKeyRef, const QString& KeyVal, Guard
 
 StoreBatch::Outcome StoreBatch::write(QDeadlineTimer deadline) {
     m_unsavedCopy.clear();
-    const auto location = storeLocation(m_root);
-    if (!location || !location->writable || !isValidKeyPath(m_key))
+    const auto storeFile = writableKeyFile(m_root, m_key);
+    if (!storeFile)
         return Outcome::NotSaved;
 
     // The values to write into a document, as its guards decide; `keepCopy`
@@ -58,7 +55,7 @@ StoreBatch::Outcome StoreBatch::write(QDeadlineTimer deadline) {
         return keepCopy ? StoreFile::Change::WriteKeepingCopy : StoreFile::Change::Write;
     };
 
-    const StoreFile file(location->filePath);
+    const StoreFile file(*storeFile);
     switch (file.update(apply, deadline)) {
     case StoreFile::Result::Written:
     case StoreFile::Result::Unchanged:

@@ -2,6 +2,7 @@
 
 #include "AppInfo.h"
 #include "store/CWinReestr.h"
+#include "store/RegDocument.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,6 +68,19 @@ std::optional<StoreLocation> storeLocation(std::int32_t root) {
     default:
         return std::nullopt;
     }
+}
+
+std::optional<StoreLocation> keyLocation(std::int32_t KeyRoot, const QString& KeyName) {
+    if (!isValidKeyPath(KeyName))
+        return std::nullopt;
+    return storeLocation(KeyRoot);
+}
+
+std::optional<QString> writableKeyFile(std::int32_t KeyRoot, const QString& KeyName) {
+    const auto location = keyLocation(KeyRoot, KeyName);
+    if (!location || !location->writable)
+        return std::nullopt;
+    return location->filePath;
 }
 
 QStringList keptAsidePlaces(const QString& storeFile) {

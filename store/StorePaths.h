@@ -19,6 +19,14 @@ struct StoreLocation {
 // that holds Kelboro/Tavrin/machine.reg, and is never written.
 std::optional<StoreLocation> storeLocation(std::int32_t root);
 
+// Where key `KeyName` of `KeyRoot` is kept: nothing for a root the store does
+// not know or a path no key can have.
+std::optional<StoreLocation> keyLocation(std::int32_t KeyRoot, const QString& KeyName);
+
+// The file that key `KeyName` of `KeyRoot` is written into: nothing where
+// keyLocation() has none, or keeps the root read-only.
+std::optional<QString> writableKeyFile(std::int32_t KeyRoot, const QString& KeyName);
+
 // Where values that could not be written into `storeFile` are kept, in the
 // order they are tried: beside it, then in the program's folder of the
 // user's cache ($XDG_CACHE_HOME, default $HOME/.cache) and of the user's

@@ -32,21 +32,15 @@ bool StoreSnapshot::GetKeyValue(std::int32_t KeyRoot, const QString& KeyName,
                                 const QString& SubKeyRef, QString& KeyVal) const {
     if (KeyRoot != m_root)
         return StoreSnapshot(KeyRoot).GetKeyValue(KeyRoot, KeyName, SubKeyRef, KeyVal);
-    const RegKey* key = m_doc && storeLocation(KeyRoot) && isValidKeyPath(KeyName)
-                            ? m_doc->findKey(KeyName)
-                            : nullptr;
+    const RegKey* key = m_doc && keyLocation(KeyRoot, KeyName) ? m_doc->findKey(KeyName) : nullptr;
     const RegValue* value = key ? key->findValue(SubKeyRef) : nullptr;
     if (!value) {
         KeyVal.clear();
         return false;
     }
-    QByteArray data = value->data;
-    // Other programs store strings with a terminating NUL; one is dropped.
-    if (!data.isEmpty() && data.back() == '\0')
-        data.chop(1);
     if (value->type == RegDocument::kString)
-        KeyVal = textFromUtf8(data);
+        KeyVal = stringValueText(value->data);
     else if (value->type == RegDocument::kNumber)
-        KeyVal = numberText(data);
+        KeyVal = numberText(value->data);
     return true;
 }

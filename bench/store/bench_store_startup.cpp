@@ -1,11 +1,9 @@
 // Prints how long the start-up's reads of the stored settings take when the
 // store file is large: many values of the user's own beside the program's.
 // Usage: bench_store_startup [values, default 300000]
-#include "browsing/SiteListStore.h"
 #include "common/MainWindowState.h"
 #include "main_window/Settings.h"
 #include "store/CWinReestr.h"
-#include "store/StoreStartUp.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,10 +44,9 @@ int main(int argc, char** argv) {
     MainWindowState s;
     auto once = [&s] {
         s = MainWindowState();
-        const StoreSnapshot stored =
-            openUserStore(QStringLiteral("Software\\Kelboro\\Tavrin\\Settings"));
-        Settings::LoadSettings(s, stored);
-        LoadSiteList(s.SiteList, stored);
+        const Settings stored = Settings::atStartUp();
+        stored.LoadSettings(s);
+        stored.LoadSiteList(s.SiteList);
     };
     const int rounds = 3;
     auto best = [rounds](const auto& run) {

@@ -1,7 +1,7 @@
+#include "StoredSettings.h"
 #include "browsing/DefaultSites.h"
 #include "browsing/SiteListStore.h"
-#include "common/StringTable.h"
-#include "store/CWinReestr.h"
+#include "main_window/Settings.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -11,15 +11,16 @@
 namespace {
 
 QString storedSites() {
-    QString text;
-    CWinReestr().GetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey),
-                             loadString(Str::ValueSites), text);
-    return text;
+    return StoredSettings::get(QStringLiteral("Sites"));
 }
 
 void storeSites(const QString& text) {
-    QVERIFY(CWinReestr().SetKeyValue(CWinReestr::HKEY_CURRENT_USER, loadString(Str::SettingsKey),
-                                     loadString(Str::ValueSites), text));
+    StoredSettings::put(QStringLiteral("Sites"), text);
+}
+
+// The start-up's load step, on the store as it is now.
+void LoadSiteList(QStringList& sites) {
+    Settings().LoadSiteList(sites);
 }
 
 // `count` entries of `width` characters, numbered so each is different.

@@ -123,11 +123,16 @@ private slots:
     }
 
     void stringTable() {
-        QCOMPARE(loadString(Str::SettingsKey),
-                 QStringLiteral("Software\\Kelboro\\Tavrin\\Settings"));
-        QCOMPARE(Str::SettingsKey, 117); // the names keep the table's numbers
+        QCOMPARE(loadString(Str::NotUse), QStringLiteral("Not use"));
+        QCOMPARE(Str::NotUse, 124); // the names keep the table's numbers
         QCOMPARE(loadString(133), QStringLiteral("Please input new site address:"));
         QVERIFY(loadString(102).isEmpty());
+        // The stored values' names are no text of the table (SettingsTable.h):
+        // their numbers are free, and what is left keeps its own.
+        for (int stored : {117, 121, 122, 123, 126, 127, 128, 130, 134})
+            QVERIFY2(loadString(stored).isEmpty(), qPrintable(QString::number(stored)));
+        QCOMPARE(loadString(125), QStringLiteral("Web browsing speed (0 - disabled)"));
+        QCOMPARE(loadString(131), QStringLiteral("Edit site list"));
     }
 };
 

@@ -2,8 +2,6 @@
 // private config folder.
 #include "HeldStoreLock.h"
 #include "StoredSettings.h"
-#include "browsing/SiteListStore.h"
-#include "common/StringTable.h"
 #include "main_window/Settings.h"
 #include "main_window/StartDefaults.h"
 #include "store/CWinReestr.h"
@@ -64,7 +62,7 @@ private slots:
 
     void nothingStoredKeepsDefaults() {
         MainWindowState s = defaults();
-        Settings::LoadSettings(s);
+        Settings().LoadSettings(s);
         QCOMPARE(s.DelayTicks, 1);
         QCOMPARE(s.MouseSpeed, 3.0);
         QCOMPARE(s.RandomizeLevel, 200.0);
@@ -77,7 +75,7 @@ private slots:
         store(QStringLiteral("Browse time"), QStringLiteral("-1"));
         store(QStringLiteral("Randomise"), QStringLiteral("3.5"));
         MainWindowState s = defaults();
-        Settings::LoadSettings(s);
+        Settings().LoadSettings(s);
         QCOMPARE(s.DelayTicks, 25);
         QCOMPARE(s.MouseSpeed, 3.0);
         QCOMPARE(s.BrowseTime, -1.0);
@@ -101,7 +99,7 @@ private slots:
         QCOMPARE(stored("Browse time"), QStringLiteral("-1"));
 
         MainWindowState back = defaults();
-        Settings::LoadSettings(back);
+        Settings().LoadSettings(back);
         QCOMPARE(back.DelayTicks, 25);
         QCOMPARE(back.MouseSpeed, 3.0); // the fraction does not survive a restart
     }
@@ -118,9 +116,9 @@ private slots:
         QVERIFY(QFileInfo(userFile()).size() > 17 * 1024 * 1024);
 
         MainWindowState s = defaults();
-        const StoreSnapshot start = openUserStore(StoredSettings::key());
-        Settings::LoadSettings(s, start);
-        LoadSiteList(s.SiteList, start);
+        const Settings start(openUserStore(StoredSettings::key()));
+        start.LoadSettings(s);
+        start.LoadSiteList(s.SiteList);
         QCOMPARE(s.MouseSpeed, 7.0);
         QCOMPARE(s.SiteList, QStringList({"abc", "de/f"}));
 
@@ -176,9 +174,9 @@ private slots:
         lock.release();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("taken back from"));
         MainWindowState back = defaults();
-        const StoreSnapshot start = openUserStore(StoredSettings::key());
-        Settings::LoadSettings(back, start);
-        LoadSiteList(back.SiteList, start);
+        const Settings start(openUserStore(StoredSettings::key()));
+        start.LoadSettings(back);
+        start.LoadSiteList(back.SiteList);
         QCOMPARE(back.DelayTicks, 25);
         QCOMPARE(back.MouseSpeed, 3.0);
         QCOMPARE(back.SiteList, s.SiteList);
@@ -200,7 +198,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("could not be saved; they are kept"));
             Settings::SaveSettings(first);
-            Settings::LoadSettings(second, openUserStore(StoredSettings::key()));
+            Settings(openUserStore(StoredSettings::key())).LoadSettings(second);
             QCOMPARE(second.MouseSpeed, 5.0);
         }
         Settings::StoredPointerToken().save(QStringLiteral("token"));
@@ -209,7 +207,7 @@ private slots:
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("taken back from .*: Speed$"));
         MainWindowState third = defaults();
-        Settings::LoadSettings(third, openUserStore(StoredSettings::key()));
+        Settings(openUserStore(StoredSettings::key())).LoadSettings(third);
         QCOMPARE(third.MouseSpeed, 27.0);
         QCOMPARE(stored(QStringLiteral("Speed")), QString("27"));
         QCOMPARE(Settings::StoredPointerToken().load(), QString("token"));
@@ -254,7 +252,7 @@ private slots:
 
         QLocale::setDefault(QLocale(loadedUnder));
         MainWindowState back = defaults();
-        Settings::LoadSettings(back);
+        Settings().LoadSettings(back);
         QCOMPARE(back.BrowseTime, loaded);
         QCOMPARE(back.MouseSpeed, loaded);
         QCOMPARE(back.RandomizeLevel, loaded);
