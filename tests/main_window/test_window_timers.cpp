@@ -3,6 +3,7 @@
 // functions run beside it on plain timers, every tick on time: the cursor
 // moves, the browser calls and the pages must come out the same, at the same
 // times, with the user's changes falling between the same ticks.
+#include "RunProbe.h"
 #include "StoredSettings.h"
 #include "browsing/SiteRotation.h"
 #include "main_window/ParameterFields.h"
@@ -228,24 +229,26 @@ private slots:
         QtWindowFrame frame(&w);
         w.ui().slRandomize->setValue(randomize);
         w.ui().edBrowseTime->setText(QStringLiteral("3"));
-        w.state().SiteList = QStringList{"a", "b", "c"};
+        w.run().replaceSites(QStringList{"a", "b", "c"});
 
         if (scheduled) {
-            w.state().WorkSeconds = 3;
-            w.state().PauseSeconds = 4;
+            RunProbe::change(w.run(), [](MainWindowState& s) {
+                s.WorkSeconds = 3;
+                s.PauseSeconds = 4;
+            });
             QTimer::singleShot(0, &w, [&w] {
                 if (auto* ok = w.findChild<QPushButton*>(QStringLiteral("OKButton")))
                     ok->click();
             });
-            w.SetUpTimer();
-            QVERIFY(w.scheduleTimer().isActive());
+            w.run().SetUpTimer();
+            QVERIFY(w.run().scheduleTimer().isActive());
         } else {
-            w.cbStart_Click();
+            w.run().cbStart_Click();
         }
-        QVERIFY(w.moverTimer().isActive());
+        QVERIFY(w.run().moverTimer().isActive());
 
         PlainProgram plain;
-        copyTickState(w.state(), plain.s);
+        copyTickState(w.run().state(), plain.s);
         plain.cursor.pos = cursor.pos;
         plain.random = dynamic_cast<ProgramRandom&>(programRandom());
         plain.mover.start();
@@ -253,9 +256,10 @@ private slots:
         if (scheduled)
             plain.schedule.start();
 
-        std::array<CoalescingTickTimer*, 3> timers{&w.moverTimer(), &w.browseTimer(),
-                                                   &w.scheduleTimer()};
-        QString page = w.shownPage();
+        std::array<CoalescingTickTimer*, 3> timers{&RunProbe::moverTimer(w.run()),
+                                                   &RunProbe::browseTimer(w.run()),
+                                                   &RunProbe::scheduleTimer(w.run())};
+        QString page = w.run().shownPage();
         const auto runUntil = [&](std::int64_t end) {
             for (;;) {
                 CoalescingTickTimer* next = nullptr;
@@ -266,8 +270,8 @@ private slots:
                     break;
                 now = next->nextWakeAt();
                 next->wake();
-                if (w.shownPage() != page) {
-                    page = w.shownPage();
+                if (w.run().shownPage() != page) {
+                    page = w.run().shownPage();
                     timeline.add(page.endsWith(QStringLiteral("start.html"))
                                      ? QStringLiteral("page start")
                                      : QStringLiteral("page run"));
@@ -307,21 +311,21 @@ private slots:
         runUntil(40'000 * kMs);
         plain.runUntil(40'000 * kMs, frame);
 
-        w.moverTimer().settle(); // the quiet ticks slept through so far
+        RunProbe::moverTimer(w.run()).settle(); // the quiet ticks slept through so far
         QVERIFY(timeline.events.size() > 50);
         QCOMPARE(timeline.events, plain.timeline.events);
-        QCOMPARE(tickState(w.state()), tickState(plain.s));
+        QCOMPARE(tickState(w.run().state()), tickState(plain.s));
 
         // The seconds' timers woke for their acts, and at most once in ten
         // quiet seconds besides, not once a second.
         const auto wokeFor = [](long wakeUps, int acts) {
             return QStringLiteral("%1 wake-ups for %2 acts").arg(wakeUps).arg(acts);
         };
-        QVERIFY2(w.browseTimer().wakeUps() <= plain.browseActs + 40 / 10,
-                 qPrintable(wokeFor(w.browseTimer().wakeUps(), plain.browseActs)));
-        QVERIFY2(w.scheduleTimer().wakeUps() <= plain.scheduleActs + 40 / 10,
-                 qPrintable(wokeFor(w.scheduleTimer().wakeUps(), plain.scheduleActs)));
-        w.cbStart_Click();
+        QVERIFY2(w.run().browseTimer().wakeUps() <= plain.browseActs + 40 / 10,
+                 qPrintable(wokeFor(w.run().browseTimer().wakeUps(), plain.browseActs)));
+        QVERIFY2(w.run().scheduleTimer().wakeUps() <= plain.scheduleActs + 40 / 10,
+                 qPrintable(wokeFor(w.run().scheduleTimer().wakeUps(), plain.scheduleActs)));
+        w.run().cbStart_Click();
     }
 };
 
