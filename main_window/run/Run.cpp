@@ -154,7 +154,13 @@ QStringList Run::browserNotes() {
 // ---- The three ticks ----
 
 void Run::tmMover_Timer() {
-    ::tmMover_Timer(s_, MoverPorts{ports_.cursor, ports_.window, tmMover_, ports_.random});
+    ::tmMover_Timer(s_, MoverPorts{ports_.cursor, ports_.window, tmMover_, ports_.random,
+                                   static_cast<BrowsePeriodPort&>(*this)});
+}
+
+void Run::restartPeriod() {
+    TickChange change(tmMover_);
+    restartBrowsePeriod(s_);
 }
 
 void Run::tmBrowse_Timer() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BrowsePeriodPort.h"
 #include "common/BrowserPort.h"
 #include "common/FieldOutcome.h"
 #include "common/MainWindowState.h"
@@ -31,7 +32,7 @@
 // state from outside a tick must settle the ticks already due and plan the
 // wake-ups again afterwards; each intent method does that itself, and the
 // state is reachable for writing from nowhere else.
-class Run final : private PagePort, private ScheduleHost {
+class Run final : private PagePort, private ScheduleHost, private BrowsePeriodPort {
 public:
     // What the run reaches outside the program. Each must outlive the run.
     struct Ports {
@@ -106,6 +107,8 @@ private:
     TimerDialogPort& timerDialog() override { return view_.timerDialog(); }
     void setStartToolTip(const QString& tip) override { view_.setStartToolTip(tip); }
     TimerPort& tmTimer() override { return tmTimer_; }
+    // BrowsePeriodPort: the mover's bounce.
+    void restartPeriod() override;
 
     void tmMover_Timer();
     void tmBrowse_Timer();

@@ -3,6 +3,7 @@
 // functions run beside it on plain timers, every tick on time: the cursor
 // moves, the browser calls and the pages must come out the same, at the same
 // times, with the user's changes falling between the same ticks.
+#include "FakeRotation.h"
 #include "RunProbe.h"
 #include "StoredSettings.h"
 #include "browsing/SiteRotation.h"
@@ -158,6 +159,7 @@ struct PlainProgram {
     std::int64_t now = 0;
     Timeline timeline{&now};
     MainWindowState s;
+    FakeRotation rotation{s};
     TimedCursor cursor{timeline};
     TimedBrowsers browsers{timeline};
     TimedPages pages{timeline};
@@ -179,7 +181,7 @@ struct PlainProgram {
             now = next->nextTickAt();
             next->ticked();
             if (next == &mover)
-                tmMover_Timer(s, MoverPorts{cursor, window, mover, random});
+                tmMover_Timer(s, MoverPorts{cursor, window, mover, random, rotation});
             else if (next == &browse) {
                 tmBrowse_Timer(s, random, browsers);
                 browseActs += s.BrowseTicks == 0; // the tick counts first, so 0 ends a period
