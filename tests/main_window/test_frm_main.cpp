@@ -575,14 +575,8 @@ private slots:
             if (state == "pause") {
                 // Run the three timers on the hand clock until the work
                 // phase is over.
-                const std::array<CoalescingTickTimer*, 3> timers{&RunProbe::moverTimer(w.run()),
-                                                                 &RunProbe::browseTimer(w.run()),
-                                                                 &RunProbe::scheduleTimer(w.run())};
                 for (int wakes = 0; w.run().state().WorkPhase && wakes < 10000; ++wakes) {
-                    CoalescingTickTimer* next = nullptr;
-                    for (CoalescingTickTimer* t : timers)
-                        if (t->nextWakeAt() >= 0 && (!next || t->nextWakeAt() < next->nextWakeAt()))
-                            next = t;
+                    CoalescingTickTimer* next = RunProbe::nextToWake(w.run());
                     QVERIFY(next);
                     now = next->nextWakeAt();
                     next->wake();

@@ -85,28 +85,16 @@ private slots:
         if (scheduled)
             plain.schedule.start();
 
-        std::array<CoalescingTickTimer*, 3> timers{&RunProbe::moverTimer(w.run()),
-                                                   &RunProbe::browseTimer(w.run()),
-                                                   &RunProbe::scheduleTimer(w.run())};
         QString page = w.run().shownPage();
         const auto runUntil = [&](std::int64_t end) {
-            for (;;) {
-                CoalescingTickTimer* next = nullptr;
-                for (CoalescingTickTimer* t : timers)
-                    if (t->nextWakeAt() >= 0 && (!next || t->nextWakeAt() < next->nextWakeAt()))
-                        next = t;
-                if (!next || next->nextWakeAt() > end)
-                    break;
-                now = next->nextWakeAt();
-                next->wake();
+            RunProbe::wakeUntil(w.run(), now, end, [&] {
                 if (w.run().shownPage() != page) {
                     page = w.run().shownPage();
                     timeline.add(page.endsWith(QStringLiteral("start.html"))
                                      ? QStringLiteral("page start")
                                      : QStringLiteral("page run"));
                 }
-            }
-            now = end;
+            });
         };
         const auto both = [&](std::int64_t at, auto&& inWindow, auto&& inPlain) {
             runUntil(at);

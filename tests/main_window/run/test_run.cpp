@@ -51,36 +51,13 @@ struct Rig {
         run->Form_Load();
         return *run;
     }
-    std::array<CoalescingTickTimer*, 3> timers() {
-        return {&RunProbe::moverTimer(*run), &RunProbe::browseTimer(*run),
-                &RunProbe::scheduleTimer(*run)};
-    }
-    // The timer due first, or none.
-    CoalescingTickTimer* nextTimer() {
-        CoalescingTickTimer* next = nullptr;
-        for (CoalescingTickTimer* t : timers())
-            if (t->nextWakeAt() >= 0 && (!next || t->nextWakeAt() < next->nextWakeAt()))
-                next = t;
-        return next;
-    }
     // Runs the wake-ups up to `end`, or only those before it; `afterWake`
     // looks after each.
     void runUntil(std::int64_t end, const std::function<void()>& afterWake = {}) {
-        wakeUntil(end, afterWake, true);
+        RunProbe::wakeUntil(*run, now, end, afterWake);
     }
     void runBefore(std::int64_t end, const std::function<void()>& afterWake = {}) {
-        wakeUntil(end, afterWake, false);
-    }
-    void wakeUntil(std::int64_t end, const std::function<void()>& afterWake, bool atEndToo) {
-        for (CoalescingTickTimer* next = nextTimer();
-             next && (next->nextWakeAt() < end || (atEndToo && next->nextWakeAt() == end));
-             next = nextTimer()) {
-            now = next->nextWakeAt();
-            next->wake();
-            if (afterWake)
-                afterWake();
-        }
-        now = end;
+        RunProbe::wakeUntil(*run, now, end, afterWake, false);
     }
     // The schedule's set-up, closed with Start at the given lengths.
     void setUpSchedule(double workMinutes, double pauseMinutes) {
@@ -642,7 +619,7 @@ private slots:
         int slept = 0; // quiet ticks run late
         int acts = 0;  // wake-ups that changed more than a counter
         while (rig.now < 40'000 * kMs) {
-            CoalescingTickTimer* next = rig.nextTimer();
+            CoalescingTickTimer* next = RunProbe::nextToWake(run);
             QVERIFY(next);
             for (std::int64_t t = rig.now + kTick; t < next->nextWakeAt(); t += kTick) {
                 rig.now = t;
