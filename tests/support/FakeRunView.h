@@ -1,35 +1,12 @@
 #pragma once
 
+#include "FakeTimerDialog.h"
 #include "main_window/run/Run.h"
 #include "main_window/run/RunView.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <array>
-#include <optional>
-
-// The schedule's set-up dialog: on show, the "user" optionally types new
-// lengths (minutes) and presses Start, or not.
-struct FakeTimerDialog final : TimerDialogPort {
-    double work = 0, period = 0;
-    bool ok = false;
-    bool userPressesStart = true;
-    std::optional<double> userWork, userPeriod;
-    int shows = 0;
-    double Period() const override { return period; }
-    void setPeriod(double minutes) override { period = minutes; }
-    double Work() const override { return work; }
-    void setWork(double minutes) override { work = minutes; }
-    void showModal() override {
-        ++shows;
-        if (userWork)
-            work = *userWork;
-        if (userPeriod)
-            period = *userPeriod;
-        ok = userPressesStart;
-    }
-    bool IsOk() const override { return ok; }
-};
 
 // A window without widgets. Its fields behave as the real ones: a text other
 // than the one shown runs the field's rule in the run, and what the rule
