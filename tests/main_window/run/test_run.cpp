@@ -350,6 +350,22 @@ private slots:
         QCOMPARE(run.moverTimer().nextWakeAt() % kTick, (350 * kMs) % kTick);
     }
 
+    // A bounce of the cursor gives the current site its whole browse time
+    // again: the mover's tick calls on the rotation, which restarts its period.
+    void aBounceRestartsTheBrowsePeriod() {
+        Rig rig;
+        Run& run = rig.start();
+        rig.view.type(ParameterField::BrowseTime, QStringLiteral("5"));
+        RunProbe::change(run, [](MainWindowState& s) { s.PageSeconds = 2; });
+        rig.fakeCursor.pos = {rig.window.frame.left - 20, 200}; // left of the window
+        run.cbStart_Click();
+        rig.runUntil(200 * kMs);
+        QCOMPARE(rig.fakeCursor.moves.size(), std::size_t{1});
+        QCOMPARE(run.state().PageSeconds, 5.0);
+        QCOMPARE(run.state().StepX, std::int16_t(3)); // turned right at the mouse speed
+        run.cbStart_Click();
+    }
+
     // The schedule's set-up: Cancel leaves everything; Start begins with a
     // work phase in which the cursor rests, then a pause in which it moves.
     void scheduledRun() {
