@@ -52,6 +52,10 @@ void tmBrowse_Timer(MainWindowState& s, RandomSource& random, BrowserFactory& fa
         NavigateNext(s, factory, address);
 }
 
+void restartBrowsePeriod(MainWindowState& s) {
+    s.PageSeconds = s.BrowseTime;
+}
+
 void NavigateNext(MainWindowState& s, BrowserFactory& factory, const QString& Address) {
     try {
         if (!s.BrowserApp) {

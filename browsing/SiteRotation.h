@@ -29,6 +29,10 @@ BrowseTickDecision decideBrowseTick(const MainWindowState& s, std::int32_t brows
 // on time: the rotation's timer need not wake the program for them.
 int quietBrowseTicks(const MainWindowState& s, int limit);
 
+// A bounce of the cursor: the current site gets its whole browse time, the
+// period's length starting again at BrowseTime.
+void restartBrowsePeriod(MainWindowState& s);
+
 // Shows `Address` in the external browser, or hides the browser when it is
 // shown, so successive calls alternate. A browser that cannot hide its window
 // and show it again keeps it shown, and each call opens the next address. Creates the browser on

@@ -5,8 +5,8 @@
 
 #include <QString>
 
-// What SetUpTimer needs of the main window. Any call may throw a
-// std::exception to report that the step failed.
+// What SetUpTimer needs of the run. Any call may throw a std::exception to
+// report that the step failed.
 class ScheduleHost {
 public:
     virtual ~ScheduleHost() = default;

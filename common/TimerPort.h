@@ -1,6 +1,6 @@
 #pragma once
 
-// One of the main window's timers, as the logic sees it.
+// One of the run's timers, as the logic sees it.
 class TimerPort {
 public:
     virtual ~TimerPort() = default;

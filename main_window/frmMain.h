@@ -1,20 +1,17 @@
 #pragma once
 
 #include "common/DesktopSession.h"
-#include "common/MainWindowState.h"
 #include "common/MotionPorts.h"
-#include "common/PagePort.h"
 #include "common/PointerDevicePort.h"
-#include "common/ScheduleHost.h"
 #include "common/StringTable.h"
 #include "common/SysInfoPorts.h"
 #include "common/ticks/CoalescingTickTimer.h"
-#include "main_window/ParameterFields.h"
+#include "main_window/run/Run.h"
+#include "main_window/run/RunView.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace Ui {
@@ -30,9 +27,10 @@ class WindowPointerTracking;
 
 // The main window: the Start/Stop button, the three parameter fields with
 // their arrows, the RANDOMIZE slider, the toolbar, the hint line and the pane
-// with the local pages. It owns the state record and the three timers that
-// drive the motion, the site rotation and the work/pause schedule.
-class frmMain : public QWidget, private PagePort, private ScheduleHost {
+// with the local pages. A view of the run (main_window/run/Run.h), which holds
+// the state and the timers: the window hands the user's intents to it and
+// shows what it is told.
+class frmMain : public QWidget, private RunView {
     Q_OBJECT
 public:
     // What the window reaches outside the program: the system pointer and
@@ -57,30 +55,17 @@ public:
     explicit frmMain(Platform platform, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    MainWindowState& state() { return s_; }
+    Run& run() { return *run_; }
     const Ui::frmMain& ui() const { return *ui_; }
-    CoalescingTickTimer& moverTimer() { return tmMover_; }
-    CoalescingTickTimer& browseTimer() { return tmBrowse_; }
-    CoalescingTickTimer& scheduleTimer() { return tmTimer_; }
     QAction* timerButton() const { return actTimer_; }
     QAction* sitesButton() const { return actSites_; }
-    // The address the pane was last sent to.
-    QString shownPage() const { return shownPage_; }
     // How often the hint line has been written (each write, even of the same text).
     int hintWrites() const;
 
-    // Routines other parts of the program call.
-    void cbStart_Click() override;
-    void ShowStartPage();
-    void ShowRunPage();
-    void SetUpTimer();
+    // The toolbar's Sites button: the site list editor.
     void EditSites();
-    // Saves the values now, as the shut-down will (the session manager asks
-    // for this before it may end the session).
+    // Saves the values now, as the shut-down will.
     void commitData();
-
-    // A hook for tests: runs instead of the About box when set.
-    std::function<void()> aboutBoxOverride;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,73 +74,45 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // PagePort and ScheduleHost
-    void showStartPage() override { ShowStartPage(); }
-    void showRunPage() override { ShowRunPage(); }
-    // ScheduleHost
+    // RunView
+    QString fieldText(ParameterField field) const override;
+    void showFieldText(ParameterField field, const QString& text) override;
+    int showRandomizeLevel(int level) override;
+    void showPage(const QString& address, const QStringList& notes) override;
+    void showStartButton(const QString& caption, const QString& toolTip) override;
+    void setStartToolTip(const QString& toolTip) override;
+    void setTimerButtonEnabled(bool enabled) override;
+    QString hint() const override;
+    void setHint(const QString& text) override;
+    void setCaption(const QString& caption) override;
     TimerDialogPort& timerDialog() override;
-    void setStartToolTip(const QString& tip) override;
-    TimerPort& tmTimer() override { return tmTimer_; }
 
     // One parameter field and its arrow pair.
     struct Field {
         QLineEdit* edit;
         UpDownArrows* arrows;
         Str::Id hint;
-        // The field's rule, run on every change of its text.
-        std::function<FieldOutcome(const QString&)> rule;
-        // One arrow click: the text to write into the field, or none.
-        std::function<std::optional<QString>(bool up)> step;
-        // Runs after the text of a click was written; may be empty.
-        std::function<void()> afterStep;
+        // The run's rule for the field, and its arrows' step.
+        FieldOutcome (Run::*rule)(const QString&);
+        void (Run::*step)(bool up);
     };
-    enum FieldIndex { Delay, Speed, BrowseTime };
 
-    void Form_Load();
-    void Form_Unload();
+    Run::Ports runPorts();
     void buildToolbar();
     void connectFields();
     void watchForHints();
-    void showPage(int pageId, const QStringList& notes = {});
-    // What the run page says of the browser that shows the sites.
-    QStringList browserNotes();
-    void watchBrowserEnd();
     void tbToolbar_ButtonClick(const QString& key);
     void openAboutBox();
-    // Runs a field's rule on the text it shows and writes the outcome back.
-    void applyField(const Field& field);
-    void stepField(const Field& field, bool up);
-    void readScreenSize();
-    void moverTick();
-    void pointerHint();
-    void browserHint();
-    void browseTick();
-    CursorPort& cursor();
-    WindowPort& moverWindow();
 
     std::unique_ptr<Ui::frmMain> ui_;
-    MainWindowState s_;
-    // The three timers wake the program only for the ticks that may act,
-    // and run as one group: the mover's bounce sets what the rotation reads,
-    // the schedule's phase what the mover reads. Every handler that changes
-    // the state record is wrapped in a TickChange.
-    CoalescingTickTimer tmMover_;
-    CoalescingTickTimer tmBrowse_;
-    CoalescingTickTimer tmTimer_;
-    std::unique_ptr<WindowPort> windowPort_;
     Platform platform_;
+    std::unique_ptr<WindowPort> windowPort_;
     std::unique_ptr<WindowPointerTracking> pointerTracking_; // with a pointer device only
-    ParameterFields::BrowseArrows browseArrows_;
-    std::vector<Field> fields_; // in FieldIndex order
     std::unique_ptr<HintLine> hints_;
-    QString hintBeforeQuestion_; // what the hint line said before the desktop asked
+    std::vector<Field> fields_; // in ParameterField order
     dlgTimer* timerDialog_ = nullptr;
+    dlgEditSites* sitesEditor_ = nullptr; // made on first use, then kept
     QAction* actTimer_ = nullptr;
     QAction* actSites_ = nullptr;
-    QString shownPage_;
-    bool browserHintGiven_ = false; // this run has said it has no browser
-    bool browserMissing_ = false;   // none could be found or made at the last look
-    bool browserEnded_ = false;     // the user closed the browser's window
-    bool runPageShown_ = false;
-    bool unloaded_ = false;
+    std::unique_ptr<Run> run_;
 };

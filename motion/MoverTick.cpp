@@ -31,10 +31,10 @@ int offsetClamped(int coordinate, std::int16_t step) {
 
 // A bounce sets one step component; it also drops the random wait and gives
 // the current site its full browse time.
-void bounce(MainWindowState& s, std::int16_t& step, double speed) {
+void bounce(MainWindowState& s, const MoverPorts& p, std::int16_t& step, double speed) {
     step = roundToInt16(speed);
     s.ExtraDelay = 0;
-    s.PageSeconds = s.BrowseTime;
+    p.rotation.restartPeriod();
 }
 
 void driftDelay(MainWindowState& s, RandomSource& random) {
@@ -109,24 +109,24 @@ void tmMover_Timer(MainWindowState& s, const MoverPorts& p) {
     if (p.window.state() == WindowShowState::Normal) {
         // The window bounds judge where the cursor was before this move.
         if (x < kWindowMinEdge || x < rect.left)
-            bounce(s, s.StepX, s.MouseSpeed);
+            bounce(s, p, s.StepX, s.MouseSpeed);
         if (x > rect.right)
-            bounce(s, s.StepX, -s.MouseSpeed);
+            bounce(s, p, s.StepX, -s.MouseSpeed);
         if (y < kWindowMinEdge || y < rect.top)
-            bounce(s, s.StepY, s.MouseSpeed);
+            bounce(s, p, s.StepY, s.MouseSpeed);
         if (y > rect.bottom)
-            bounce(s, s.StepY, -s.MouseSpeed);
+            bounce(s, p, s.StepY, -s.MouseSpeed);
     } else {
         // The screen bounds judge where the cursor is now; a failed read
         // leaves the position from before the move.
         p.cursor.read(pos);
         if (pos.x < kScreenMargin)
-            bounce(s, s.StepX, s.MouseSpeed);
+            bounce(s, p, s.StepX, s.MouseSpeed);
         if (pos.y < kScreenMargin)
-            bounce(s, s.StepY, s.MouseSpeed);
+            bounce(s, p, s.StepY, s.MouseSpeed);
         if (pos.x >= std::int64_t{s.ScreenWidth} - kScreenMargin)
-            bounce(s, s.StepX, -s.MouseSpeed);
+            bounce(s, p, s.StepX, -s.MouseSpeed);
         if (pos.y >= std::int64_t{s.ScreenHeight} - kScreenMargin)
-            bounce(s, s.StepY, -s.MouseSpeed);
+            bounce(s, p, s.StepY, -s.MouseSpeed);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BrowsePeriodPort.h"
 #include "common/MainWindowState.h"
 #include "common/MotionPorts.h"
 #include "common/RandomSource.h"
@@ -13,6 +14,8 @@ struct MoverPorts {
     WindowPort& window;
     TimerPort& tmMover;
     RandomSource& random;
+    // A bounce gives the current site its whole browse time.
+    BrowsePeriodPort& rotation;
 };
 
 // One 100-ms tick of the mover timer: counts the wait, and when it is over

@@ -132,7 +132,7 @@ private slots:
         QVERIFY(owner.isValid());
         std::function<void()> open = [&] { QTest::keyClick(&w, Qt::Key_A); };
         if (dialog == QLatin1String("timer"))
-            open = [&] { w.SetUpTimer(); };
+            open = [&] { w.run().SetUpTimer(); };
         else if (dialog == QLatin1String("sites"))
             open = [&] { w.EditSites(); };
 

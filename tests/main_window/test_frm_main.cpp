@@ -2,6 +2,7 @@
 // private config folder and fakes only behind the pointer and browser ports.
 #include "FakeBrowser.h"
 #include "FakeMotionPorts.h"
+#include "RunProbe.h"
 #include "StoredSettings.h"
 #include "TextFits.h"
 #include "main_window/LocalPagePane.h"
@@ -72,16 +73,17 @@ private slots:
         QCOMPARE(ui.edSpeed->text(), QStringLiteral("3"));
         QCOMPARE(ui.edBrowseTime->text(), QStringLiteral("10"));
         QCOMPARE(ui.slRandomize->value(), 200);
-        QCOMPARE(w.state().PageSeconds, 10.0); // the browse time field set it while filling in
-        QVERIFY(!w.moverTimer().isActive());
-        QVERIFY(!w.browseTimer().isActive());
-        QVERIFY(!w.scheduleTimer().isActive());
-        QCOMPARE(w.moverTimer().interval(), 100);
-        QCOMPARE(w.scheduleTimer().interval(), 1000);
-        QCOMPARE(w.state().SiteList.size(), 39);
+        QCOMPARE(w.run().state().PageSeconds,
+                 10.0); // the browse time field set it while filling in
+        QVERIFY(!w.run().moverTimer().isActive());
+        QVERIFY(!w.run().browseTimer().isActive());
+        QVERIFY(!w.run().scheduleTimer().isActive());
+        QCOMPARE(w.run().moverTimer().interval(), 100);
+        QCOMPARE(w.run().scheduleTimer().interval(), 1000);
+        QCOMPARE(w.run().state().SiteList.size(), 39);
         QVERIFY(!stored("Sites").isEmpty()); // stored before the window is shown
-        QVERIFY(w.shownPage().startsWith(QStringLiteral("file://")));
-        QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/start.html")));
+        QVERIFY(w.run().shownPage().startsWith(QStringLiteral("file://")));
+        QVERIFY(w.run().shownPage().endsWith(QStringLiteral("/Support/start.html")));
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui.cbStart));
@@ -99,7 +101,7 @@ private slots:
         QFETCH(bool, running);
         frmMain w(fakes());
         if (running)
-            w.ShowRunPage();
+            w.run().ShowRunPage();
         const QLabel* pane = w.ui().wbMain;
         QVERIFY(!pane->text().isEmpty());
         QVERIFY2(pane->heightForWidth(pane->width()) <= pane->height(),
@@ -115,18 +117,18 @@ private slots:
         store("Randomise", "5000");
         frmMain w(fakes());
         QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.1"));
-        QCOMPARE(w.state().DelayTicks, 1);
+        QCOMPARE(w.run().state().DelayTicks, 1);
         QCOMPARE(w.ui().edSpeed->text(), QStringLiteral("3"));
         QCOMPARE(w.ui().edBrowseTime->text(), QStringLiteral("Not use"));
-        QCOMPARE(w.state().BrowseTime, -1.0);
+        QCOMPARE(w.run().state().BrowseTime, -1.0);
         QCOMPARE(w.ui().slRandomize->value(), 1000);
-        QCOMPARE(w.state().RandomizeLevel, 1000.0);
+        QCOMPARE(w.run().state().RandomizeLevel, 1000.0);
     }
 
     void negativeRandomiseIsClampedToo() {
         store("Randomise", "-5");
         frmMain w(fakes());
-        QCOMPARE(w.state().RandomizeLevel, 0.0);
+        QCOMPARE(w.run().state().RandomizeLevel, 0.0);
     }
 
     void shutDownWritesAllValuesWhileRunning() {
@@ -137,9 +139,9 @@ private slots:
             w.ui().edSpeed->setText(QStringLiteral("2.5"));
             w.ui().slRandomize->setValue(750);
             w.ui().edBrowseTime->setText(QStringLiteral("0"));
-            w.state().SiteList = QStringList{"abc", "de/f"};
-            w.cbStart_Click();
-            QVERIFY(w.moverTimer().isActive());
+            w.run().replaceSites(QStringList{"abc", "de/f"});
+            w.run().cbStart_Click();
+            QVERIFY(w.run().moverTimer().isActive());
             w.close();
         }
         QCOMPARE(stored("Time Delay"), QStringLiteral("25"));
@@ -151,7 +153,7 @@ private slots:
         frmMain again(fakes());
         QCOMPARE(again.ui().edDelay->text(), QStringLiteral("2.5"));
         QCOMPARE(again.ui().edSpeed->text(), QStringLiteral("2")); // halves go to even
-        QCOMPARE(again.state().SiteList, (QStringList{"abc", "de/f"}));
+        QCOMPARE(again.run().state().SiteList, (QStringList{"abc", "de/f"}));
     }
 
     // A hand edit broke a count in the stored list ("de/fg" under a count of
@@ -171,9 +173,9 @@ private slots:
         const QByteArray before = stored0.readAll();
         {
             frmMain w(fakes());
-            QCOMPARE(w.state().SiteList, (QStringList{"abc", "de/f"}));
+            QCOMPARE(w.run().state().SiteList, (QStringList{"abc", "de/f"}));
             if (listChanged)
-                w.state().SiteList = QStringList{"abc", "de/f", "new"};
+                w.run().replaceSites(QStringList{"abc", "de/f", "new"});
             w.close();
         }
         const QStringList copies =
@@ -197,13 +199,13 @@ private slots:
         delay->selectAll();
         QTest::keyClicks(delay, QStringLiteral("0"));
         QCOMPARE(delay->text(), QStringLiteral("0.1")); // at once, before a point can follow
-        QCOMPARE(w.state().DelayTicks, 1);
+        QCOMPARE(w.run().state().DelayTicks, 1);
 
         QGuiApplication::clipboard()->setText(QStringLiteral("0.25"));
         delay->selectAll();
         delay->paste();
         QCOMPARE(delay->text(), QStringLiteral("0.25"));
-        QCOMPARE(w.state().DelayTicks, 2);
+        QCOMPARE(w.run().state().DelayTicks, 2);
         QTest::keyClicks(delay, QStringLiteral("x"));
         QCOMPARE(delay->text(), QStringLiteral("0.2"));
 
@@ -220,8 +222,8 @@ private slots:
         QCOMPARE(browse->text(), QStringLiteral("Not use"));
         browse->selectAll();
         QTest::keyClicks(browse, QStringLiteral("15"));
-        QCOMPARE(w.state().BrowseTime, 15.0);
-        QCOMPARE(w.state().PageSeconds, 15.0);
+        QCOMPARE(w.run().state().BrowseTime, 15.0);
+        QCOMPARE(w.run().state().PageSeconds, 15.0);
     }
 
     void arrowsStepTheFields() {
@@ -230,14 +232,14 @@ private slots:
         for (int i = 0; i < 30; ++i)
             w.ui().udSpeed->upButton()->click();
         QCOMPARE(w.ui().edSpeed->text(), QStringLiteral("6"));
-        QCOMPARE(w.state().MouseSpeed, 6.0);
-        QCOMPARE(int(w.state().StepX), 6);
+        QCOMPARE(w.run().state().MouseSpeed, 6.0);
+        QCOMPARE(int(w.run().state().StepX), 6);
         w.ui().udDelay->downButton()->click();
         QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.1"));
         w.ui().udBrowseTime->upButton()->click(); // the arrows' own value was 30
         QCOMPARE(w.ui().edBrowseTime->text(), QStringLiteral("31"));
         w.ui().slRandomize->setValue(1000);
-        QCOMPARE(w.state().RandomizeLevel, 1000.0);
+        QCOMPARE(w.run().state().RandomizeLevel, 1000.0);
     }
 
     // An arrow click changes the delay from the next wait on: the ticks the
@@ -250,7 +252,7 @@ private slots:
         platform.tickClock = [&now] { return now; };
         auto* cursor = static_cast<FakeCursor*>(platform.cursor.get());
         frmMain w(std::move(platform));
-        CoalescingTickTimer& timer = w.moverTimer();
+        CoalescingTickTimer& timer = RunProbe::moverTimer(w.run());
         const auto wake = [&] {
             now = timer.nextWakeAt();
             timer.wake();
@@ -262,7 +264,7 @@ private slots:
         };
         w.ui().slRandomize->setValue(0);
         w.ui().edDelay->setText(QStringLiteral("1")); // 10 ticks of wait: a move every 11th
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         while (cursor->moves.empty())
             wake();
         const std::int64_t moved = now;
@@ -271,7 +273,7 @@ private slots:
 
         w.ui().udDelay->downButton()->click();
         QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.9"));
-        QCOMPARE(w.state().DelayTicks, 9);
+        QCOMPARE(w.run().state().DelayTicks, 9);
         QCOMPARE(cursor->moves.size(), std::size_t{1}); // no move half a tick late
         runUntil(moved + 11 * tick - 1);
         QCOMPARE(cursor->moves.size(), std::size_t{1});
@@ -281,7 +283,7 @@ private slots:
         QCOMPARE(cursor->moves.size(), std::size_t{2});
         runUntil(moved + 21 * tick); // and then every 10th tick
         QCOMPARE(cursor->moves.size(), std::size_t{3});
-        w.cbStart_Click();
+        w.run().cbStart_Click();
     }
 
     void startAndStop() {
@@ -289,32 +291,35 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::mouseClick(w.ui().cbStart, Qt::LeftButton);
-        QVERIFY(w.moverTimer().isActive());
-        QVERIFY(w.browseTimer().isActive());
-        QVERIFY(!w.scheduleTimer().isActive());
+        QVERIFY(w.run().moverTimer().isActive());
+        QVERIFY(w.run().browseTimer().isActive());
+        QVERIFY(!w.run().scheduleTimer().isActive());
         QCOMPARE(w.ui().cbStart->text(), QStringLiteral("Stop"));
         QCOMPARE(w.ui().cbStart->toolTip(), QStringLiteral("Stop moving"));
         QVERIFY(!w.timerButton()->isEnabled());
-        QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/los.html")));
+        QVERIFY(w.run().shownPage().endsWith(QStringLiteral("/Support/los.html")));
         QVERIFY(w.ui().wbMain->text().contains(QStringLiteral("Tavrin is running")));
         // Nothing is stored, so the size is the screen's in device pixels:
         // the test's screen is 1366 x 768 at twice the density.
-        QCOMPARE(QSize(w.state().ScreenWidth, w.state().ScreenHeight), QSize(2732, 1536));
+        QCOMPARE(QSize(w.run().state().ScreenWidth, w.run().state().ScreenHeight),
+                 QSize(2732, 1536));
 
         // Stop runs the delay and speed fields' rules once more, which read the
         // state back from what the fields show.
-        w.state().DelayTicks = 0;
-        w.state().MouseSpeed = 4;
+        RunProbe::change(w.run(), [](MainWindowState& s) {
+            s.DelayTicks = 0;
+            s.MouseSpeed = 4;
+        });
         QTest::mouseClick(w.ui().cbStart, Qt::LeftButton);
-        QCOMPARE(w.state().DelayTicks, 1);
+        QCOMPARE(w.run().state().DelayTicks, 1);
         QCOMPARE(w.ui().edSpeed->text(), QStringLiteral("3"));
-        QCOMPARE(w.state().MouseSpeed, 3.0);
-        QVERIFY(!w.moverTimer().isActive());
-        QVERIFY(!w.browseTimer().isActive());
+        QCOMPARE(w.run().state().MouseSpeed, 3.0);
+        QVERIFY(!w.run().moverTimer().isActive());
+        QVERIFY(!w.run().browseTimer().isActive());
         QCOMPARE(w.ui().cbStart->text(), QStringLiteral("Start"));
         QCOMPARE(w.ui().cbStart->toolTip(), QStringLiteral("Start moving"));
         QVERIFY(w.timerButton()->isEnabled());
-        QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/start.html")));
+        QVERIFY(w.run().shownPage().endsWith(QStringLiteral("/Support/start.html")));
         QVERIFY(w.ui().wbMain->text().contains(QStringLiteral("Tavrin is resting")));
         QCOMPARE(w.ui().edDelay->text(), QStringLiteral("0.1"));
     }
@@ -327,11 +332,11 @@ private slots:
         auto* cursor = static_cast<FakeCursor*>(platform.cursor.get());
         frmMain w(std::move(platform));
         w.ui().slRandomize->setValue(0);
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QTRY_VERIFY_WITH_TIMEOUT(cursor->moves.size() >= 6, 10000);
-        QCOMPARE(w.moverTimer().wakeUps(), long(cursor->moves.size()));
-        QCOMPARE(w.state().MoverTicks, 0); // the last tick moved
-        w.cbStart_Click();
+        QCOMPARE(w.run().moverTimer().wakeUps(), long(cursor->moves.size()));
+        QCOMPARE(w.run().state().MoverTicks, 0); // the last tick moved
+        w.run().cbStart_Click();
     }
 
     void enterPressesStartFromAnyControl() {
@@ -339,29 +344,29 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(w.ui().edSpeed, Qt::Key_Return);
-        QVERIFY(w.moverTimer().isActive());
+        QVERIFY(w.run().moverTimer().isActive());
         QTest::keyClick(w.ui().edSpeed, Qt::Key_Return); // a quick second Enter is a press too
-        QVERIFY(!w.moverTimer().isActive());
+        QVERIFY(!w.run().moverTimer().isActive());
         QTest::keyClick(w.ui().cbStart, Qt::Key_Return);
-        QVERIFY(w.moverTimer().isActive());
+        QVERIFY(w.run().moverTimer().isActive());
     }
 
     void mouseOverTheSurfacePostponesTheMove() {
         frmMain w(fakes());
         w.show();
-        w.state().MoverTicks = 5;
+        RunProbe::change(w.run(), [](MainWindowState& s) { s.MoverTicks = 5; });
         moveOver(&w, QPoint(w.width() - 2, w.height() - 30)); // idle: nothing happens
-        QCOMPARE(w.state().MoverRestartPending, false);
-        w.cbStart_Click();
-        w.state().MoverTicks = 5;
+        QCOMPARE(w.run().state().MoverRestartPending, false);
+        w.run().cbStart_Click();
+        RunProbe::change(w.run(), [](MainWindowState& s) { s.MoverTicks = 5; });
         moveOver(w.ui().edDelay); // a control is not the surface
-        QCOMPARE(w.state().MoverRestartPending, false);
+        QCOMPARE(w.run().state().MoverRestartPending, false);
         const QPoint surface(w.ui().cbStart->x() + 5, w.ui().cbStart->y() - 3);
         QVERIFY(w.childAt(surface) == nullptr);
         moveOver(&w, surface);
-        QCOMPARE(w.state().MoverRestartPending, true);
-        QCOMPARE(w.state().MoverTicks, 0);
-        QVERIFY(w.moverTimer().isActive());
+        QCOMPARE(w.run().state().MoverRestartPending, true);
+        QCOMPARE(w.run().state().MoverTicks, 0);
+        QVERIFY(w.run().moverTimer().isActive());
     }
 
     // The pointer crossing the slider, as the running motion makes it do
@@ -559,32 +564,27 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (state == "running" || state == "stuck") {
-            w.cbStart_Click();
+            w.run().cbStart_Click();
         } else if (state == "work" || state == "pause") {
             QTimer::singleShot(0, &w, [&w] {
                 if (auto* ok = w.findChild<QPushButton*>(QStringLiteral("OKButton")))
                     ok->click();
             });
-            w.SetUpTimer();
-            QVERIFY(w.scheduleTimer().isActive());
+            w.run().SetUpTimer();
+            QVERIFY(w.run().scheduleTimer().isActive());
             if (state == "pause") {
                 // Run the three timers on the hand clock until the work
                 // phase is over.
-                const std::array<CoalescingTickTimer*, 3> timers{&w.moverTimer(), &w.browseTimer(),
-                                                                 &w.scheduleTimer()};
-                for (int wakes = 0; w.state().WorkPhase && wakes < 10000; ++wakes) {
-                    CoalescingTickTimer* next = nullptr;
-                    for (CoalescingTickTimer* t : timers)
-                        if (t->nextWakeAt() >= 0 && (!next || t->nextWakeAt() < next->nextWakeAt()))
-                            next = t;
+                for (int wakes = 0; w.run().state().WorkPhase && wakes < 10000; ++wakes) {
+                    CoalescingTickTimer* next = RunProbe::nextToWake(w.run());
                     QVERIFY(next);
                     now = next->nextWakeAt();
                     next->wake();
                 }
-                QVERIFY(!w.state().WorkPhase);
+                QVERIFY(!w.run().state().WorkPhase);
             }
         }
-        QVERIFY(w.shownPage().endsWith(QStringLiteral("/Support/") + page));
+        QVERIFY(w.run().shownPage().endsWith(QStringLiteral("/Support/") + page));
         QTextDocument shown;
         shown.setHtml(w.ui().wbMain->text());
         const QString text = shown.toPlainText();
@@ -603,7 +603,7 @@ private slots:
                          !text.contains(QStringLiteral("The cursor turns")),
                      qPrintable(text));
         }
-        w.cbStart_Click();
+        w.run().cbStart_Click();
     }
 
     void hintRulesInSequence() {
@@ -612,7 +612,7 @@ private slots:
         moveOver(w.ui().cbStart);
         moveOver(&w, QPoint(w.width() - 2, w.height() - 30)); // the background keeps it
         QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TAVRIN"));
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         moveOver(w.ui().cbStart);
         QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TAVRIN")); // also while running
 
@@ -648,7 +648,7 @@ private slots:
         moveOver(bar, QPoint(b2->x() + b2->width() + 1, 2));
         QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TAVRIN"));
         // A disabled Timer button still names itself.
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QVERIFY(!b1->isEnabled());
         moveOver(b1, QPoint(2, 2));
         QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Start TIMER"));
@@ -674,8 +674,18 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, opened);
         frmMain w(fakes());
+        // Each About box that opens is counted and closed again; the key
+        // returns once it has closed.
         int count = 0;
-        w.aboutBoxOverride = [&] { ++count; };
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, &w, [&count] {
+            auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (about && about->objectName() == QLatin1String("frmAbout")) {
+                ++count;
+                about->reject();
+            }
+        });
+        closer.start(10);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QWidget* target = w.findChild<QWidget*>(where);
@@ -724,7 +734,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         if (running)
-            w.cbStart_Click();
+            w.run().cbStart_Click();
         QWidget* target = w.findChild<QWidget*>(focus);
         target->setFocus();
 
@@ -737,7 +747,7 @@ private slots:
         });
         QTest::keyClick(target, Qt::Key(key), Qt::AltModifier);
         QTRY_COMPARE(shown, opened);
-        QCOMPARE(w.moverTimer().isActive(), running); // the dialog started nothing
+        QCOMPARE(w.run().moverTimer().isActive(), running); // the dialog started nothing
         QAction* action = button == "Timer" ? w.timerButton() : w.sitesButton();
         QCOMPARE(w.ui().tbToolbar->widgetForAction(action)->toolTip(), tip);
     }
@@ -793,8 +803,8 @@ private slots:
         frmMain::Platform p = fakes();
         static_cast<FakeCursor*>(p.cursor.get())->reachable = false;
         frmMain w(std::move(p));
-        w.cbStart_Click();
-        QVERIFY(w.moverTimer().isActive()); // Start still runs
+        w.run().cbStart_Click();
+        QVERIFY(w.run().moverTimer().isActive()); // Start still runs
         const QLabel* hint = w.ui().lblTop;
         QCOMPARE(hint->text(), QStringLiteral("No X11 display: the cursor stays put."));
         // Read whole on the one-line hint line.
@@ -813,18 +823,18 @@ private slots:
         const QLabel* hint = w.ui().lblTop;
         const QString noBrowser = QStringLiteral("No web browser: sites are not shown.");
 
-        w.cbStart_Click();
-        QVERIFY(w.moverTimer().isActive());
-        QVERIFY(w.browseTimer().isActive());
+        w.run().cbStart_Click();
+        QVERIFY(w.run().moverTimer().isActive());
+        QVERIFY(w.run().browseTimer().isActive());
         QCOMPARE(hint->text(), noBrowser);
         const int room = hint->contentsRect().width() - 2 * hint->margin();
         QVERIFY(QFontMetrics(hint->font()).horizontalAdvance(noBrowser) <= room);
-        w.cbStart_Click(); // Stop
+        w.run().cbStart_Click(); // Stop
 
         // Installed meanwhile: nothing is said.
         system.installed = true;
         w.ui().edBrowseTime->setText(QStringLiteral("1"));
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QVERIFY(hint->text() != noBrowser);
         // Found, but it cannot be started: said at the first due site, once.
         QTRY_VERIFY_WITH_TIMEOUT(system.creations >= 1, 5000);
@@ -832,12 +842,12 @@ private slots:
         const int writes = w.hintWrites();
         QTRY_VERIFY_WITH_TIMEOUT(system.creations >= 3, 8000);
         QCOMPARE(w.hintWrites(), writes);
-        w.cbStart_Click(); // Stop
+        w.run().cbStart_Click(); // Stop
 
         // With browsing off there is nothing to show: nothing is said.
         system.installed = false;
         w.ui().edBrowseTime->setText(QStringLiteral("0"));
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QVERIFY(hint->text() != noBrowser);
     }
 
@@ -902,7 +912,7 @@ private slots:
             return found;
         };
         w.ui().edBrowseTime->setText(browseTime);
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QVERIFY(page().startsWith(QStringLiteral("Tavrin is running")));
         if (failures > 0 || userCloses)
             QTRY_VERIFY_WITH_TIMEOUT(!log.calls.filter(QStringLiteral("create")).isEmpty(), 5000);
@@ -929,23 +939,23 @@ private slots:
 
         // Stopped, the start page says nothing of the browser; started again,
         // the run page says the same (a closed window stays closed for the run).
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QVERIFY(notes().isEmpty());
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         if (failures > 0)
             QTRY_COMPARE_WITH_TIMEOUT(notes(), said, 5000);
         QCOMPARE(notes(), said);
-        w.cbStart_Click();
+        w.run().cbStart_Click();
     }
 
     void minimizeButton() {
         frmMain w(fakes());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QTest::mouseClick(w.ui().cbMinimize, Qt::LeftButton);
         QTRY_VERIFY(w.windowState() & Qt::WindowMinimized);
-        QVERIFY(w.moverTimer().isActive()); // the motion goes on
+        QVERIFY(w.run().moverTimer().isActive()); // the motion goes on
     }
 };
 

@@ -7,6 +7,7 @@
 #include "FakeBrowser.h"
 #include "FakePortalProcess.h"
 #include "PointerTurns.h"
+#include "RunProbe.h"
 #include "StoredSettings.h"
 #include "main_window/Settings.h"
 #include "main_window/frmMain.h"
@@ -87,20 +88,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QString hintBefore = w.ui().lblTop->text();
         w.ui().slRandomize->setValue(0);
-        w.state().MouseSpeed = 40;
-        w.state().StepX = 40;
-        w.state().StepY = 30;
-        w.cbStart_Click();
+        RunProbe::change(w.run(), [](MainWindowState& s) {
+            s.MouseSpeed = 40;
+            s.StepX = 40;
+            s.StepY = 30;
+        });
+        w.run().cbStart_Click();
         QTRY_COMPARE(portal.count(QStringLiteral("question")), 1);
         // The window runs on while the question is open, and says what it
         // waits for; once answered, the line has its own word again.
         QTRY_COMPARE(w.ui().lblTop->text(), kAsking);
-        const int browseTicks = w.state().BrowseTicks;
-        QTRY_VERIFY(w.state().BrowseTicks > browseTicks);
+        const int browseTicks = w.run().state().BrowseTicks;
+        QTRY_VERIFY(w.run().state().BrowseTicks > browseTicks);
         portal.answer(0);
         QTRY_VERIFY(w.ui().lblTop->text() != kAsking);
         QTRY_VERIFY_WITH_TIMEOUT(motions(portal).size() >= 30, 20000);
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QCOMPARE(w.ui().lblTop->text(), hintBefore);
 
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -136,22 +139,22 @@ private slots:
         frmMain w(portalSession());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QTRY_COMPARE(w.ui().lblTop->text(), kDeclined);
-        QVERIFY(w.moverTimer().isActive());
-        QVERIFY(w.browseTimer().isActive());
-        const int browseTicks = w.state().BrowseTicks;
-        QTRY_VERIFY(w.state().BrowseTicks > browseTicks);
+        QVERIFY(w.run().moverTimer().isActive());
+        QVERIFY(w.run().browseTimer().isActive());
+        const int browseTicks = w.run().state().BrowseTicks;
+        QTRY_VERIFY(w.run().state().BrowseTicks > browseTicks);
         QCOMPARE(portal.count(QStringLiteral("motion")), 0);
         QCOMPARE(StoredSettings::get(QStringLiteral("Pointer Token")), QString());
 
-        w.cbStart_Click(); // Stop
+        w.run().cbStart_Click(); // Stop
         portal.setAnswer(0);
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QTRY_COMPARE(portal.count(QStringLiteral("question")), 2);
         QTRY_VERIFY(portal.count(QStringLiteral("motion")) >= 2);
         QCOMPARE(w.ui().lblTop->text(), kDeclined); // from before; nothing new to say
-        w.cbStart_Click();
+        w.run().cbStart_Click();
     }
 
     // A desktop that ends the question before anyone could see it (its
@@ -162,15 +165,15 @@ private slots:
         frmMain w(portalSession());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QTRY_COMPARE(w.ui().lblTop->text(), kUnasked);
-        QVERIFY(w.moverTimer().isActive());
-        w.cbStart_Click(); // Stop
+        QVERIFY(w.run().moverTimer().isActive());
+        w.run().cbStart_Click(); // Stop
         portal.setAnswer(0);
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QTRY_COMPARE(portal.count(QStringLiteral("question")), 2);
         QTRY_VERIFY(portal.count(QStringLiteral("motion")) >= 2);
-        w.cbStart_Click();
+        w.run().cbStart_Click();
     }
 
     // No portal, or one without the remote desktop: Start says the pointer
@@ -188,14 +191,14 @@ private slots:
         frmMain w(portalSession());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QTRY_COMPARE(w.ui().lblTop->text(), kMissing);
-        QVERIFY(w.moverTimer().isActive());
-        QVERIFY(w.browseTimer().isActive());
-        const int browseTicks = w.state().BrowseTicks;
-        QTRY_VERIFY(w.state().BrowseTicks > browseTicks);
-        w.cbStart_Click();
-        QVERIFY(!w.moverTimer().isActive());
+        QVERIFY(w.run().moverTimer().isActive());
+        QVERIFY(w.run().browseTimer().isActive());
+        const int browseTicks = w.run().state().BrowseTicks;
+        QTRY_VERIFY(w.run().state().BrowseTicks > browseTicks);
+        w.run().cbStart_Click();
+        QVERIFY(!w.run().moverTimer().isActive());
     }
 
     // The consent of one run spares the next run the question.
@@ -206,7 +209,7 @@ private slots:
             frmMain first(portalSession());
             first.show();
             QVERIFY(QTest::qWaitForWindowExposed(&first));
-            first.cbStart_Click();
+            first.run().cbStart_Click();
             QTRY_VERIFY(portal.count(QStringLiteral("motion")) >= 2);
             first.close();
         }
@@ -218,13 +221,13 @@ private slots:
         next.show();
         QVERIFY(QTest::qWaitForWindowExposed(&next));
         const int before = portal.count(QStringLiteral("motion"));
-        next.cbStart_Click();
+        next.run().cbStart_Click();
         QTRY_VERIFY(portal.count(QStringLiteral("motion")) >= before + 2);
         QCOMPARE(portal.count(QStringLiteral("question")), 1);
         QVERIFY(portal.log().contains(
             QStringLiteral("select-devices types=2 persist=2 token=%1 valid").arg(kept)));
         QVERIFY(next.ui().lblTop->text() != kDeclined);
-        next.cbStart_Click();
+        next.run().cbStart_Click();
     }
 
     // The portal dies mid-run: the hint line says so, the timers run on; the
@@ -235,18 +238,18 @@ private slots:
         frmMain w(portalSession());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QTRY_VERIFY(portal.count(QStringLiteral("motion")) >= 2);
         portal.kill();
         QTRY_COMPARE(w.ui().lblTop->text(), kLost);
-        QVERIFY(w.moverTimer().isActive());
-        QVERIFY(w.browseTimer().isActive());
-        const int browseTicks = w.state().BrowseTicks;
-        QTRY_VERIFY(w.state().BrowseTicks > browseTicks);
-        w.cbStart_Click();
-        w.cbStart_Click();
+        QVERIFY(w.run().moverTimer().isActive());
+        QVERIFY(w.run().browseTimer().isActive());
+        const int browseTicks = w.run().state().BrowseTicks;
+        QTRY_VERIFY(w.run().state().BrowseTicks > browseTicks);
+        w.run().cbStart_Click();
+        w.run().cbStart_Click();
         QTRY_COMPARE(w.ui().lblTop->text(), kMissing);
-        w.cbStart_Click();
+        w.run().cbStart_Click();
     }
 
     // Each of these sentences is read whole on the one-line hint line.

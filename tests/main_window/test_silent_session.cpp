@@ -180,9 +180,9 @@ private slots:
         frmMain w(realPlatform());
         qInfo("window made in %lld ms", qlonglong(clock.elapsed()));
         w.show();
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QTRY_COMPARE_WITH_TIMEOUT(w.ui().lblTop->text(), hint, 10000);
-        w.cbStart_Click();
+        w.run().cbStart_Click();
     }
 };
 

@@ -13,6 +13,7 @@
 // scripts/test.sh starts the sessions (scripts/wayland-sessions.sh).
 #include "FakeBrowser.h"
 #include "PointerTurns.h"
+#include "RunProbe.h"
 #include "WaylandIdleWatch.h"
 #include "main_window/frmMain.h"
 #include "platform/pointer/route/PointerDeviceChain.h"
@@ -325,10 +326,12 @@ private slots:
         PointerLog log(w.windowHandle());
         // Straight lines with big steps, so the edges come soon.
         w.ui().slRandomize->setValue(0);
-        w.state().MouseSpeed = 25;
-        w.state().StepX = 25;
-        w.state().StepY = 15;
-        const qint64 moveIntervalMs = (w.state().DelayTicks + 1) * 100;
+        RunProbe::change(w.run(), [](MainWindowState& s) {
+            s.MouseSpeed = 25;
+            s.StepX = 25;
+            s.StepY = 15;
+        });
+        const qint64 moveIntervalMs = (w.run().state().DelayTicks + 1) * 100;
 
         if (session() != "sway") {
             // The pointer as a user leaves it after clicking Start. (On sway
@@ -344,8 +347,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(idle.idleNow(), 5000);
         const int idledBefore = idle.idleFired();
         const qint64 startedAt = log.elapsed();
-        w.cbStart_Click();
-        QVERIFY(w.moverTimer().isActive());
+        w.run().cbStart_Click();
+        QVERIFY(w.run().moverTimer().isActive());
         QTest::qWait(500); // the first move
         if (session() == "kde")
             QVERIFY(!idle.idleNow()); // the first move was input
@@ -385,8 +388,8 @@ private slots:
         QVERIFY2(longestAway <= awaySteps * moveIntervalMs,
                  qPrintable(QString::number(longestAway)));
 
-        w.cbStart_Click();
-        QVERIFY(!w.moverTimer().isActive());
+        w.run().cbStart_Click();
+        QVERIFY(!w.run().moverTimer().isActive());
         if (gnome()) {
             QTest::qWait(1500);
             QVERIFY2(idle.idleMs() >= 1200, qPrintable(QString::number(idle.idleMs())));
@@ -418,15 +421,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(handReady(*user), 10000);
         QVERIFY(bringPointerOver(w.windowHandle(), *user));
         w.ui().slRandomize->setValue(0);
-        w.state().MouseSpeed = 90;
-        w.state().StepX = 90;
-        w.state().StepY = 60;
-        w.cbStart_Click();
+        RunProbe::change(w.run(), [](MainWindowState& s) {
+            s.MouseSpeed = 90;
+            s.StepX = 90;
+            s.StepY = 60;
+        });
+        w.run().cbStart_Click();
         QTest::qWait(400);
         // Its own button, the one way to minimize it (its title bar has none).
         QTest::mouseClick(w.ui().cbMinimize, Qt::LeftButton);
         QTest::qWait(6000);
-        w.cbStart_Click();
+        w.run().cbStart_Click();
 
         const QSize screen = below.size();
         int minX = 1 << 20, maxX = -minX, minY = minX, maxY = maxX;
@@ -457,13 +462,13 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(200); // the bus has answered
-        w.cbStart_Click();
+        w.run().cbStart_Click();
         QCOMPARE(w.ui().lblTop->text(), QStringLiteral("The pointer cannot be moved here."));
-        QVERIFY(w.moverTimer().isActive());
-        QVERIFY(w.browseTimer().isActive());
+        QVERIFY(w.run().moverTimer().isActive());
+        QVERIFY(w.run().browseTimer().isActive());
         QTest::qWait(1000); // ticks that move nothing, quietly
-        w.cbStart_Click();
-        QVERIFY(!w.moverTimer().isActive());
+        w.run().cbStart_Click();
+        QVERIFY(!w.run().moverTimer().isActive());
     }
 };
 

@@ -3,6 +3,8 @@
 // functions run beside it on plain timers, every tick on time: the cursor
 // moves, the browser calls and the pages must come out the same, at the same
 // times, with the user's changes falling between the same ticks.
+#include "PlainTimers.h"
+#include "RunProbe.h"
 #include "StoredSettings.h"
 #include "browsing/SiteRotation.h"
 #include "main_window/ParameterFields.h"
@@ -19,179 +21,7 @@
 #include <array>
 #include <cstdint>
 
-namespace {
-
-constexpr std::int64_t kMs = 1'000'000;
-
-// What happened when, as a user would see it.
-struct Timeline {
-    explicit Timeline(const std::int64_t* clock) : now(clock) {}
-    const std::int64_t* now;
-    QStringList events;
-    void add(const QString& what) {
-        events << QStringLiteral("%1 ms %2").arg(double(*now) / kMs).arg(what);
-    }
-};
-
-class TimedCursor final : public CursorPort {
-public:
-    explicit TimedCursor(Timeline& t) : t_(t) {}
-    bool read(ScreenPoint& p) override {
-        p = pos;
-        return true;
-    }
-    bool moveTo(int x, int y) override {
-        pos = {x, y};
-        t_.add(QStringLiteral("move %1,%2").arg(x).arg(y));
-        return true;
-    }
-    bool available() const override { return true; }
-    ScreenPoint pos{200, 200};
-
-private:
-    Timeline& t_;
-};
-
-class TimedBrowser final : public Browser {
-public:
-    explicit TimedBrowser(Timeline& t) : t_(t) {}
-    std::optional<bool> visible() override { return shown_; }
-    bool setVisible(bool show) override {
-        shown_ = show;
-        t_.add(show ? QStringLiteral("show") : QStringLiteral("hide"));
-        return true;
-    }
-    bool navigate(const QString& address) override {
-        t_.add(QStringLiteral("navigate ") + address);
-        return true;
-    }
-
-private:
-    Timeline& t_;
-    bool shown_ = false;
-};
-
-class TimedBrowsers final : public BrowserFactory {
-public:
-    explicit TimedBrowsers(Timeline& t) : t_(t) {}
-    std::unique_ptr<Browser> create() override { return std::make_unique<TimedBrowser>(t_); }
-
-private:
-    Timeline& t_;
-};
-
-struct TimedPages final : PagePort {
-    Timeline& t;
-    explicit TimedPages(Timeline& timeline) : t(timeline) {}
-    void showStartPage() override { t.add(QStringLiteral("page start")); }
-    void showRunPage() override { t.add(QStringLiteral("page run")); }
-};
-
-// A plain periodic timer on the hand-run clock: restarting it starts its
-// periods again from now.
-class PlainTimer final : public TimerPort {
-public:
-    explicit PlainTimer(const std::int64_t* now, int ms) : now_(now), ms_(ms) {}
-    bool isActive() const override { return active_; }
-    void start() override {
-        active_ = true;
-        anchor_ = *now_;
-        ticks_ = 0;
-    }
-    void stop() override { active_ = false; }
-    void setInterval(int ms) override {
-        ms_ = ms;
-        if (active_)
-            start();
-    }
-    std::int64_t nextTickAt() const { return active_ ? anchor_ + (ticks_ + 1) * ms_ * kMs : -1; }
-    void ticked() { ++ticks_; }
-
-private:
-    const std::int64_t* now_;
-    int ms_;
-    bool active_ = false;
-    std::int64_t anchor_ = 0;
-    std::int64_t ticks_ = 0;
-};
-
-// What the ticks keep between them.
-void copyTickState(const MainWindowState& from, MainWindowState& to) {
-    to.StepX = from.StepX;
-    to.StepY = from.StepY;
-    to.DelayTicks = from.DelayTicks;
-    to.ExtraDelay = from.ExtraDelay;
-    to.MouseSpeed = from.MouseSpeed;
-    to.RandomizeLevel = from.RandomizeLevel;
-    to.BrowseTime = from.BrowseTime;
-    to.MoverRestartPending = from.MoverRestartPending;
-    to.PauseSeconds = from.PauseSeconds;
-    to.WorkSeconds = from.WorkSeconds;
-    to.WorkPhase = from.WorkPhase;
-    to.PhaseSeconds = from.PhaseSeconds;
-    to.MoverTicks = from.MoverTicks;
-    to.BrowseTicks = from.BrowseTicks;
-    to.PageSeconds = from.PageSeconds;
-    to.SiteList = from.SiteList;
-    to.ScreenWidth = from.ScreenWidth;
-    to.ScreenHeight = from.ScreenHeight;
-}
-
-QString tickState(const MainWindowState& s) {
-    return QStringLiteral(
-               "step %1,%2 extra %3 mover %4 pending %5 browse %6 page %7 phase %8 work %9")
-        .arg(s.StepX)
-        .arg(s.StepY)
-        .arg(s.ExtraDelay)
-        .arg(s.MoverTicks)
-        .arg(s.MoverRestartPending)
-        .arg(s.BrowseTicks)
-        .arg(s.PageSeconds)
-        .arg(s.PhaseSeconds)
-        .arg(s.WorkPhase);
-}
-
-// The three ticks on plain timers, each tick on time; where ticks fall
-// together the mover's runs first, then the rotation's, then the schedule's.
-struct PlainProgram {
-    std::int64_t now = 0;
-    Timeline timeline{&now};
-    MainWindowState s;
-    TimedCursor cursor{timeline};
-    TimedBrowsers browsers{timeline};
-    TimedPages pages{timeline};
-    ProgramRandom random;
-    PlainTimer mover{&now, 100};
-    PlainTimer browse{&now, 1000};
-    PlainTimer schedule{&now, 1000};
-    int browseActs = 0;   // periods completed
-    int scheduleActs = 0; // phases ended
-
-    void runUntil(std::int64_t end, WindowPort& window) {
-        for (;;) {
-            PlainTimer* next = nullptr;
-            for (PlainTimer* t : {&mover, &browse, &schedule})
-                if (t->nextTickAt() >= 0 && (!next || t->nextTickAt() < next->nextTickAt()))
-                    next = t;
-            if (!next || next->nextTickAt() > end)
-                break;
-            now = next->nextTickAt();
-            next->ticked();
-            if (next == &mover)
-                tmMover_Timer(s, MoverPorts{cursor, window, mover, random});
-            else if (next == &browse) {
-                tmBrowse_Timer(s, random, browsers);
-                browseActs += s.BrowseTicks == 0; // the tick counts first, so 0 ends a period
-            } else {
-                tmTimer_Timer(s, pages);
-                scheduleActs += s.PhaseSeconds == 1;
-            }
-        }
-        now = end;
-    }
-};
-
-} // namespace
+using namespace PlainTimers;
 
 class TestWindowTimers : public QObject {
     Q_OBJECT
@@ -228,24 +58,26 @@ private slots:
         QtWindowFrame frame(&w);
         w.ui().slRandomize->setValue(randomize);
         w.ui().edBrowseTime->setText(QStringLiteral("3"));
-        w.state().SiteList = QStringList{"a", "b", "c"};
+        w.run().replaceSites(QStringList{"a", "b", "c"});
 
         if (scheduled) {
-            w.state().WorkSeconds = 3;
-            w.state().PauseSeconds = 4;
+            RunProbe::change(w.run(), [](MainWindowState& s) {
+                s.WorkSeconds = 3;
+                s.PauseSeconds = 4;
+            });
             QTimer::singleShot(0, &w, [&w] {
                 if (auto* ok = w.findChild<QPushButton*>(QStringLiteral("OKButton")))
                     ok->click();
             });
-            w.SetUpTimer();
-            QVERIFY(w.scheduleTimer().isActive());
+            w.run().SetUpTimer();
+            QVERIFY(w.run().scheduleTimer().isActive());
         } else {
-            w.cbStart_Click();
+            w.run().cbStart_Click();
         }
-        QVERIFY(w.moverTimer().isActive());
+        QVERIFY(w.run().moverTimer().isActive());
 
         PlainProgram plain;
-        copyTickState(w.state(), plain.s);
+        copyTickState(w.run().state(), plain.s);
         plain.cursor.pos = cursor.pos;
         plain.random = dynamic_cast<ProgramRandom&>(programRandom());
         plain.mover.start();
@@ -253,27 +85,16 @@ private slots:
         if (scheduled)
             plain.schedule.start();
 
-        std::array<CoalescingTickTimer*, 3> timers{&w.moverTimer(), &w.browseTimer(),
-                                                   &w.scheduleTimer()};
-        QString page = w.shownPage();
+        QString page = w.run().shownPage();
         const auto runUntil = [&](std::int64_t end) {
-            for (;;) {
-                CoalescingTickTimer* next = nullptr;
-                for (CoalescingTickTimer* t : timers)
-                    if (t->nextWakeAt() >= 0 && (!next || t->nextWakeAt() < next->nextWakeAt()))
-                        next = t;
-                if (!next || next->nextWakeAt() > end)
-                    break;
-                now = next->nextWakeAt();
-                next->wake();
-                if (w.shownPage() != page) {
-                    page = w.shownPage();
+            RunProbe::wakeUntil(w.run(), now, end, [&] {
+                if (w.run().shownPage() != page) {
+                    page = w.run().shownPage();
                     timeline.add(page.endsWith(QStringLiteral("start.html"))
                                      ? QStringLiteral("page start")
                                      : QStringLiteral("page run"));
                 }
-            }
-            now = end;
+            });
         };
         const auto both = [&](std::int64_t at, auto&& inWindow, auto&& inPlain) {
             runUntil(at);
@@ -307,21 +128,21 @@ private slots:
         runUntil(40'000 * kMs);
         plain.runUntil(40'000 * kMs, frame);
 
-        w.moverTimer().settle(); // the quiet ticks slept through so far
+        RunProbe::moverTimer(w.run()).settle(); // the quiet ticks slept through so far
         QVERIFY(timeline.events.size() > 50);
         QCOMPARE(timeline.events, plain.timeline.events);
-        QCOMPARE(tickState(w.state()), tickState(plain.s));
+        QCOMPARE(tickState(w.run().state()), tickState(plain.s));
 
         // The seconds' timers woke for their acts, and at most once in ten
         // quiet seconds besides, not once a second.
         const auto wokeFor = [](long wakeUps, int acts) {
             return QStringLiteral("%1 wake-ups for %2 acts").arg(wakeUps).arg(acts);
         };
-        QVERIFY2(w.browseTimer().wakeUps() <= plain.browseActs + 40 / 10,
-                 qPrintable(wokeFor(w.browseTimer().wakeUps(), plain.browseActs)));
-        QVERIFY2(w.scheduleTimer().wakeUps() <= plain.scheduleActs + 40 / 10,
-                 qPrintable(wokeFor(w.scheduleTimer().wakeUps(), plain.scheduleActs)));
-        w.cbStart_Click();
+        QVERIFY2(w.run().browseTimer().wakeUps() <= plain.browseActs + 40 / 10,
+                 qPrintable(wokeFor(w.run().browseTimer().wakeUps(), plain.browseActs)));
+        QVERIFY2(w.run().scheduleTimer().wakeUps() <= plain.scheduleActs + 40 / 10,
+                 qPrintable(wokeFor(w.run().scheduleTimer().wakeUps(), plain.scheduleActs)));
+        w.run().cbStart_Click();
     }
 };
 

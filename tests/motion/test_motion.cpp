@@ -1,4 +1,5 @@
 #include "FakeMotionPorts.h"
+#include "FakeRotation.h"
 #include "FakeTimer.h"
 #include "ScriptedRandom.h"
 #include "common/Rounding.h"
@@ -56,6 +57,7 @@ struct Rig {
     FakeTimer timer;
     ScriptedRandom random;
     MainWindowState s;
+    FakeRotation rotation{s};
 
     Rig() {
         timer.active = true;
@@ -71,7 +73,7 @@ struct Rig {
         s.ScreenWidth = 1280;
         s.ScreenHeight = 1024;
     }
-    void tick(RandomSource& r) { tmMover_Timer(s, {cursor, window, timer, r}); }
+    void tick(RandomSource& r) { tmMover_Timer(s, {cursor, window, timer, r, rotation}); }
     void tick() { tick(random); }
     // A tick on which the wait is over, so the cursor moves.
     void moveTick() {

@@ -2,6 +2,7 @@
 // tick: a fake pointer device that behaves as a compositor does (it keeps the
 // pointer in the layout, and tells the window when the pointer is over it).
 #include "FakeMotionPorts.h"
+#include "FakeRotation.h"
 #include "FakeTimer.h"
 #include "ScriptedRandom.h"
 #include "motion/MoverTick.h"
@@ -78,7 +79,7 @@ struct Rig {
         const int before = compositor.calls.size();
         for (int i = 0; i < 10 && compositor.calls.size() == before; ++i) {
             now += 100;
-            tmMover_Timer(s, MoverPorts{cursor, trackedWindow, timer, random});
+            tmMover_Timer(s, MoverPorts{cursor, trackedWindow, timer, random, rotation});
         }
         if (window.showState != WindowShowState::Normal)
             return;
@@ -95,6 +96,7 @@ struct Rig {
     FakeTimer timer;
     ScriptedRandom random;
     MainWindowState s;
+    FakeRotation rotation{s};
     ScreenRect real;
     std::int64_t now = 100000;
 };

@@ -1,4 +1,5 @@
 #include "FakePages.h"
+#include "FakeTimerDialog.h"
 #include "common/NumberText.h"
 #include "schedule/ScheduleTick.h"
 #include "schedule/SetUpTimer.h"
@@ -35,47 +36,18 @@ struct FakeTimer : TimerPort {
     void setInterval(int) override {}
 };
 
-// The dialog: on show, the "user" optionally types new values and presses
-// Start (or not).
-struct FakeDialog : TimerDialogPort {
-    Recorder& rec;
-    double work = 0, period = 0;
-    bool ok = false;
-    bool userPressesStart = true;
-    std::optional<double> userWork, userPeriod;
-    explicit FakeDialog(Recorder& r) : rec(r) {}
-    double Period() const override { return period; }
-    void setPeriod(double m) override {
-        rec.step("setPeriod " + NumberText::format(m, QLocale::c()));
-        period = m;
-    }
-    double Work() const override { return work; }
-    void setWork(double m) override {
-        rec.step("setWork " + NumberText::format(m, QLocale::c()));
-        work = m;
-    }
-    void showModal() override {
-        rec.step("show");
-        ok = false;
-        if (userWork)
-            work = *userWork;
-        if (userPeriod)
-            period = *userPeriod;
-        ok = userPressesStart;
-    }
-    bool IsOk() const override { return ok; }
-};
-
 // The main window: its toggle starts or stops the motion as the Start/Stop
 // button does, and a start sets WorkPhase to false.
 struct FakeHost : ScheduleHost {
     MainWindowState& s;
     Recorder rec;
-    FakeDialog dialog{rec};
+    FakeTimerDialog dialog;
     FakeTimer timer{rec};
     bool running = false;
     QString tip;
-    explicit FakeHost(MainWindowState& state) : s(state) {}
+    explicit FakeHost(MainWindowState& state) : s(state) {
+        dialog.step = [this](const QString& name) { rec.step(name); };
+    }
     TimerDialogPort& timerDialog() override { return dialog; }
     void cbStart_Click() override {
         rec.step("toggle");
