@@ -59,11 +59,21 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     setFixedSize(size());
     setWindowIcon(programPicture(QStringLiteral("tavrin")));
     setMouseTracking(true);
+    run_ = std::make_unique<Run>(Run::Ports{std::move(platform_.cursor),
+                                            std::move(platform_.pointerDevice),
+                                            std::move(platform_.browsers), programRandom(),
+                                            primaryScreenSize, platform_.tickClock},
+                                 static_cast<RunView&>(*this));
+    // The mover sees the window's frame; in a Wayland session the window and
+    // the pointer both through what the window sees of the pointer.
     windowPort_ = platform_.windowFrame(this);
-    if (platform_.pointerDevice)
-        pointerTracking_ = std::make_unique<WindowPointerTracking>(
-            this, *windowPort_, *platform_.pointerDevice, platform_.session);
-    run_ = std::make_unique<Run>(runPorts(), static_cast<RunView&>(*this));
+    if (PointerDevicePort* device = run_->pointerDevice()) {
+        pointerTracking_ =
+            std::make_unique<WindowPointerTracking>(this, *windowPort_, *device, platform_.session);
+        run_->showIn(pointerTracking_->window(), &pointerTracking_->cursor());
+    } else {
+        run_->showIn(*windowPort_);
+    }
 
     // The controls are laid out for a small 8-point face; labels may run to
     // the right into free space rather than be cut off.
@@ -94,20 +104,6 @@ frmMain::frmMain(Platform platform, QWidget* parent)
 }
 
 frmMain::~frmMain() = default;
-
-// The pointer and the window as the mover sees them: in a Wayland session
-// both tracked through what the window sees of the pointer.
-Run::Ports frmMain::runPorts() {
-    return Run::Ports{
-        pointerTracking_ ? pointerTracking_->cursor() : *platform_.cursor,
-        pointerTracking_ ? pointerTracking_->window() : *windowPort_,
-        platform_.pointerDevice.get(),
-        *platform_.browsers,
-        programRandom(),
-        primaryScreenSize,
-        platform_.tickClock,
-    };
-}
 
 void frmMain::commitData() {
     run_->commitData();

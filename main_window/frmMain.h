@@ -97,7 +97,6 @@ private:
         void (Run::*step)(bool up);
     };
 
-    Run::Ports runPorts();
     void buildToolbar();
     void connectFields();
     void watchForHints();
@@ -106,6 +105,8 @@ private:
 
     std::unique_ptr<Ui::frmMain> ui_;
     Platform platform_;
+    // Before what it is shown through, so that it goes after them.
+    std::unique_ptr<Run> run_;
     std::unique_ptr<WindowPort> windowPort_;
     std::unique_ptr<WindowPointerTracking> pointerTracking_; // with a pointer device only
     std::unique_ptr<HintLine> hints_;
@@ -114,5 +115,4 @@ private:
     dlgEditSites* sitesEditor_ = nullptr; // made on first use, then kept
     QAction* actTimer_ = nullptr;
     QAction* actSites_ = nullptr;
-    std::unique_ptr<Run> run_;
 };

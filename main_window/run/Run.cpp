@@ -60,6 +60,11 @@ Run::Run(Ports ports, RunView& view)
     }
 }
 
+void Run::showIn(WindowPort& window, CursorPort* trackedCursor) {
+    window_ = &window;
+    trackedCursor_ = trackedCursor;
+}
+
 Run::~Run() {
     if (ports_.pointerDevice)
         ports_.pointerDevice->watchChanges({});
@@ -143,7 +148,7 @@ QStringList Run::browserNotes() {
         return {};
     if (!s_.BrowserApp && browserMissing_)
         return {loadString(Str::HintNoBrowser) + u' ' + loadString(Str::RunInstallBrowser)};
-    const QString name = ports_.browsers.browserName();
+    const QString name = ports_.browsers->browserName();
     if (name.isEmpty())
         return {};
     return {loadString(Str::RunBrowserShows).arg(name)};
@@ -152,7 +157,7 @@ QStringList Run::browserNotes() {
 // ---- The three ticks ----
 
 void Run::tmMover_Timer() {
-    ::tmMover_Timer(s_, MoverPorts{ports_.cursor, ports_.window, tmMover_, ports_.random,
+    ::tmMover_Timer(s_, MoverPorts{cursor(), *window_, tmMover_, ports_.random,
                                    static_cast<BrowsePeriodPort&>(*this)});
 }
 
@@ -162,7 +167,7 @@ void Run::restartPeriod() {
 }
 
 void Run::tmBrowse_Timer() {
-    WatchedBrowsers watched(ports_.browsers);
+    WatchedBrowsers watched(*ports_.browsers);
     ::tmBrowse_Timer(s_, ports_.random, watched);
     if (!watched.tried)
         return;
@@ -237,7 +242,7 @@ void Run::SetUpTimer() {
 void Run::browserHint() {
     browserHintGiven_ = false;
     browserMissing_ = false;
-    if (s_.BrowserApp || !(s_.BrowseTime > 0) || ports_.browsers.canCreate()) {
+    if (s_.BrowserApp || !(s_.BrowseTime > 0) || ports_.browsers->canCreate()) {
         // A word of an earlier run no longer holds; the line then names the
         // button just pressed, as the pointer over it would.
         if (view_.hint() == loadString(Str::HintNoBrowser))
@@ -251,9 +256,9 @@ void Run::browserHint() {
 
 // Says on the hint line why the pointer cannot be moved, if it cannot.
 void Run::pointerHint() {
-    PointerDevicePort* device = ports_.pointerDevice;
+    PointerDevicePort* device = ports_.pointerDevice.get();
     if (!device) {
-        if (!ports_.cursor.available())
+        if (!cursor().available())
             view_.setHint(loadString(Str::HintNoDisplay));
         return;
     }

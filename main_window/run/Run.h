@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One run of the program, without its window: the state of the motion, the
@@ -34,17 +35,17 @@
 // state is reachable for writing from nowhere else.
 class Run final : private PagePort, private ScheduleHost, private BrowsePeriodPort {
 public:
-    // What the run reaches outside the program. Each must outlive the run.
+    // What the run reaches outside the program; the run owns all but the
+    // random source, which must outlive it.
     struct Ports {
-        // The pointer as the mover reads and moves it...
-        CursorPort& cursor;
-        // ...and the main window as the mover sees it.
-        WindowPort& window;
+        // The system pointer where the program reads and moves it (X11);
+        // none where the pointer is a device of the program's own.
+        std::unique_ptr<CursorPort> cursor;
         // The program's own pointer device, where the pointer is one (a
         // Wayland session): the run says why it cannot move it, and asks
-        // again at Start. Else nullptr.
-        PointerDevicePort* pointerDevice = nullptr;
-        BrowserFactory& browsers;
+        // again at Start. Else none.
+        std::unique_ptr<PointerDevicePort> pointerDevice;
+        std::unique_ptr<BrowserFactory> browsers;
         RandomSource& random;
         // The primary screen's size in device pixels, when a screen is known.
         std::function<std::optional<QSize>()> screenSize;
@@ -57,6 +58,14 @@ public:
     ~Run() override;
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
+
+    // The window the run is shown in, as the mover sees it: its frame and,
+    // where the pointer is a device of the program's own, the pointer as the
+    // window tracks it. Both are the window's and must outlive the run's
+    // ticks; given once, before Form_Load.
+    void showIn(WindowPort& window, CursorPort* trackedCursor = nullptr);
+    // The program's own pointer device, for the window to track; or none.
+    PointerDevicePort* pointerDevice() const { return ports_.pointerDevice.get(); }
 
     // Start-up, once, before the window is shown.
     void Form_Load();
@@ -110,6 +119,7 @@ private:
     // BrowsePeriodPort: the mover's bounce.
     void restartPeriod() override;
 
+    CursorPort& cursor() { return trackedCursor_ ? *trackedCursor_ : *ports_.cursor; }
     void tmMover_Timer();
     void tmBrowse_Timer();
     void tmTimer_Timer();
@@ -126,6 +136,8 @@ private:
 
     Ports ports_;
     RunView& view_;
+    WindowPort* window_ = nullptr;
+    CursorPort* trackedCursor_ = nullptr;
     MainWindowState s_;
     CoalescingTickTimer tmMover_;
     CoalescingTickTimer tmBrowse_;

@@ -3,6 +3,7 @@
 #include "FakeBrowser.h"
 #include "FakeMotionPorts.h"
 #include "FakeRunView.h"
+#include "LentPorts.h"
 #include "PlainTimers.h"
 #include "RunProbe.h"
 #include "ScriptedRandom.h"
@@ -44,9 +45,12 @@ struct Rig {
     std::unique_ptr<Run> run;
 
     Run& start() {
-        run = std::make_unique<Run>(Run::Ports{*cursor, window, pointerDevice, *browsers, *random,
+        run = std::make_unique<Run>(Run::Ports{LentPorts::lend(*cursor),
+                                               LentPorts::lend(pointerDevice),
+                                               LentPorts::lend(*browsers), *random,
                                                [this] { return screen; }, [this] { return now; }},
                                     view);
+        run->showIn(window);
         view.run = run.get();
         run->Form_Load();
         return *run;
