@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,9 @@ private:
         Str::Id hint;
         Write write;
     };
+
+    // More than the hints the controls give, with room for the line's own words.
+    static constexpr std::size_t kKeptLooks = 12;
 
     void watch(QWidget* widget);
     void toolbarHint(int x);
