@@ -15,7 +15,9 @@
 #
 # usage: bench/motion/floor.sh [--warmup S] [--seconds S] [--cpu-seconds S] [--rounds N]
 #                              [--keep DIR] [path/to/tavrin]
-#   --warmup S       motion before callgrind counts (default 30)
+#   --warmup S       motion before callgrind counts (default 90: by then the
+#                    first-time work is done, a cursor shape and glyphs loaded
+#                    as the pointer first crosses a control)
 #   --seconds S      callgrind's window of steady motion (default 30)
 #   --cpu-seconds S  each round of the CPU comparison (default 20)
 #   --rounds N       rounds of the CPU comparison (default 3; 0 leaves it out)
@@ -27,7 +29,7 @@ set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 PROGRAM="$ROOT/build/tavrin"
-WARMUP=30
+WARMUP=90
 SECONDS_COUNTED=30
 CPU_SECONDS=20
 ROUNDS=3
@@ -39,7 +41,7 @@ while (($#)); do
     --cpu-seconds) CPU_SECONDS="$2"; shift 2 ;;
     --rounds) ROUNDS="$2"; shift 2 ;;
     --keep) KEEP="$(mkdir -p "$2" && realpath "$2")"; shift 2 ;;
-    -h | --help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,27p' "$0"; exit 0 ;;
     *) PROGRAM="$1"; shift ;;
     esac
 done
@@ -197,10 +199,25 @@ echo
 echo "Widgets painted per move, Tavrin:$(paints "$T_MOVES" "$T_OUT")"
 echo "Widgets painted per move, bare mover:$(paints "$B_MOVES" "$B_OUT")"
 echo
-echo "Where Tavrin's instructions go (inclusive, the largest below the event loop):"
-callgrind_annotate --auto=no --inclusive=yes "$T_OUT" 2>/dev/null |
-    awk -v total="$T_IR" '/^ *[0-9,]+ +\(/ || /^ *[0-9,]+  / { ir = $1; gsub(",", "", ir); if (total > 0 && ir / total < 0.6 && n < 30) {
-        $1 = ""; sub(/^ +\([^)]*\) +/, ""); sub(/^ +/, ""); printf "  %5.1f %%  %s\n", ir / total * 100, substr($0, 1, 110); n++ } }'
+echo "Where the instructions go, per move (inclusive; the parts overlap: a tick's"
+echo "cursor work is inside the timers', repaints are inside neither):"
+# inclusive FILE FUNCTION: the inclusive Ir of one function in a callgrind file.
+inclusive() {
+    awk -v f="$2" 'index($0, f) { ir = $1; gsub(",", "", ir); print ir; found = 1; exit }
+                   END { if (!found) print 0 }' "$WORK/$1.inclusive"
+}
+for name in tavrin bare; do
+    file="$T_OUT"
+    [[ $name == tavrin ]] || file="$B_OUT"
+    callgrind_annotate --auto=no --inclusive=yes --threshold=100 "$file" 2>/dev/null >"$WORK/$name.inclusive" || true
+done
+printf '  %-52s %10s %10s\n' "part" "Tavrin" "bare"
+for part in "QGuiApplicationPrivate::processMouseEvent(" "QWidgetRepaintManager::paintAndFlush()" \
+    "QTimerInfoList::activateTimers()" "QXcbConnection::processXcbEvents(" "X11Cursor::read(" \
+    "X11Cursor::moveTo(" "CoalescingTickTimer::wake()" "HintLine::eventFilter(" "frmMain::mouseMoveEvent("; do
+    printf '  %-52s %10s %10s\n' "${part%%(*}" "$(per_move "$(inclusive tavrin "$part")" "$T_MOVES")" \
+        "$(per_move "$(inclusive bare "$part")" "$B_MOVES")"
+done
 if ((ROUNDS > 0)); then
     echo
     echo "CPU rounds (bench/motion/run.sh --together):"
