@@ -22,14 +22,16 @@ HintLine::HintLine(QLabel* line, QWidget* window) : line_(line), window_(window)
     line->setPalette(colours);
     // The line shows a handful of texts over and over as the pointer
     // crosses the controls: each is laid out once.
-    new LabelPaintCache(line, kKeptLooks);
+    pictures_ = new LabelPaintCache(line, kKeptLooks);
 }
 
 void HintLine::set(const QString& text) {
     ++writes_;
     // The same words again leave the line as it is, unpainted.
-    if (line_->text() != text)
+    if (line_->text() != text) {
         line_->setText(text);
+        pictures_->takePicture();
+    }
 }
 
 QString HintLine::text() const {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class LabelPaintCache;
 class QAction;
 class QLabel;
 class QWidget;
@@ -60,6 +61,7 @@ private:
     void toolbarHint(int x);
 
     QPointer<QLabel> line_;
+    LabelPaintCache* pictures_; // owned by the line
     QPointer<QWidget> window_;
     std::vector<Control> over_;
     std::vector<Control> clicked_;

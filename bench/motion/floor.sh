@@ -41,7 +41,7 @@ while (($#)); do
     --cpu-seconds) CPU_SECONDS="$2"; shift 2 ;;
     --rounds) ROUNDS="$2"; shift 2 ;;
     --keep) KEEP="$(mkdir -p "$2" && realpath "$2")"; shift 2 ;;
-    -h | --help) sed -n '2,27p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,26p' "$0"; exit 0 ;;
     *) PROGRAM="$1"; shift ;;
     esac
 done

@@ -22,6 +22,11 @@ public:
     // Keeps pictures of the last `texts` texts the label showed.
     LabelPaintCache(QLabel* label, std::size_t texts);
 
+    // Takes the picture of the text the label shows now, unless one is kept.
+    // Called right after the text changed, it spares the label its own paint
+    // of the new text: the paint that follows is a copy already.
+    void takePicture();
+
     // Paints so far that were copies of a picture; for tests.
     int copies() const { return copies_; }
 
@@ -46,7 +51,6 @@ private:
 
     Look look() const;
     const Picture* find(const QString& text) const;
-    void takePicture();
 
     QLabel* label_;
     std::size_t limit_;

@@ -32,9 +32,11 @@ struct Twins {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
-    void setText(const QString& text) {
+    void setText(const QString& text, bool takeAtOnce = false) {
         cached->setText(text);
         plain->setText(text);
+        if (takeAtOnce)
+            cache->takePicture();
         settle();
     }
     // Lets the pictures be taken.
@@ -55,18 +57,25 @@ class TestLabelPaintCache : public QObject {
 private slots:
     void paintsWhatTheLabelPaints_data() {
         QTest::addColumn<int>("texts");
-        QTest::newRow("one picture kept") << 1;
-        QTest::newRow("room for every text") << 4;
+        QTest::addColumn<bool>("takeAtOnce");
+        QTest::newRow("one picture kept") << 1 << false;
+        QTest::newRow("room for every text") << 4 << false;
+        QTest::newRow("taken as the text changes") << 4 << true;
     }
     // Texts come back, one after another; whether copied or painted afresh,
     // the label looks as its twin without a cache.
     void paintsWhatTheLabelPaints() {
         QFETCH(int, texts);
+        QFETCH(bool, takeAtOnce);
         Twins twins{std::size_t(texts)};
         const QStringList shown = {"Start TAVRIN",      "MOUSE speed (px.)", "Start TAVRIN",
                                    "TIME delay (sec.)", "MOUSE speed (px.)", "Start TAVRIN"};
         for (const QString& text : shown) {
-            twins.setText(text);
+            const int copies = twins.cache->copies();
+            twins.setText(text, takeAtOnce);
+            // A picture taken at once makes even the first paint a copy.
+            if (takeAtOnce)
+                QVERIFY(twins.cache->copies() > copies);
             QVERIFY2(twins.alike(), qPrintable(text));
             QVERIFY2(twins.alike(), qPrintable(text)); // the second look is a copy
         }
