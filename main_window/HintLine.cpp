@@ -1,5 +1,6 @@
 #include "main_window/HintLine.h"
 
+#include "common/widgets/LabelPaintCache.h"
 #include "common/widgets/UpDownArrows.h"
 #include "main_window/ToolButtonBar.h"
 
@@ -19,11 +20,18 @@ HintLine::HintLine(QLabel* line, QWidget* window) : line_(line), window_(window)
     colours.setColor(QPalette::Window, window->palette().color(QPalette::Dark));
     colours.setColor(QPalette::WindowText, window->palette().color(QPalette::Light));
     line->setPalette(colours);
+    // The line shows a handful of texts over and over as the pointer
+    // crosses the controls: each is laid out once.
+    pictures_ = new LabelPaintCache(line, kKeptLooks);
 }
 
 void HintLine::set(const QString& text) {
     ++writes_;
-    line_->setText(text);
+    // The same words again leave the line as it is, unpainted.
+    if (line_->text() != text) {
+        line_->setText(text);
+        pictures_->takePicture();
+    }
 }
 
 QString HintLine::text() const {

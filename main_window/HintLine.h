@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
+class LabelPaintCache;
 class QAction;
 class QLabel;
 class QWidget;
@@ -52,10 +54,14 @@ private:
         Write write;
     };
 
+    // More than the hints the controls give, with room for the line's own words.
+    static constexpr std::size_t kKeptLooks = 12;
+
     void watch(QWidget* widget);
     void toolbarHint(int x);
 
     QPointer<QLabel> line_;
+    LabelPaintCache* pictures_; // owned by the line
     QPointer<QWidget> window_;
     std::vector<Control> over_;
     std::vector<Control> clicked_;

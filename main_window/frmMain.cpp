@@ -6,6 +6,7 @@
 #include "common/RandomSource.h"
 #include "common/StringTable.h"
 #include "common/widgets/FieldBinding.h"
+#include "common/widgets/LabelPaintCache.h"
 #include "common/widgets/Pictures.h"
 #include "common/widgets/UpDownArrows.h"
 #include "main_window/HintLine.h"
@@ -80,8 +81,12 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     QFont small = font();
     small.setPointSizeF(8);
     setFont(small);
-    for (QLabel* label : {ui_->lblDelayTime, ui_->lblSpeed, ui_->lblPageTime})
+    for (QLabel* label : {ui_->lblDelayTime, ui_->lblSpeed, ui_->lblPageTime}) {
         fitLabelLeftOf(label, ui_->wbMain->x() - 1);
+        // The arrows below a label overlap its last row, and repaint it each
+        // time the pointer crosses them.
+        new LabelPaintCache(label, 1);
+    }
 
     hints_ = std::make_unique<HintLine>(ui_->lblTop, this);
 

@@ -164,9 +164,10 @@ QList<KeptCopy> keptAsideCopies(const QString& storeFile) {
     QList<KeptCopy> copies;
     for (const QString& place : keptAsidePlaces(storeFile)) {
         const QFileInfo info(place);
-        for (const QFileInfo& copy :
-             info.dir().entryInfoList({info.fileName() + QStringLiteral(".unsaved-*")},
-                                      QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
+        for (const QString& name :
+             namesStartingWith(info.path(), QDir::Files | QDir::NoSymLinks | QDir::Hidden,
+                               {info.fileName() + QStringLiteral(".unsaved-")})) {
+            const QFileInfo copy(info.dir(), name);
             if (!isUnfinishedName(copy.fileName()))
                 copies.append(KeptCopy{copy.filePath(), lastChange(copy.filePath())});
         }

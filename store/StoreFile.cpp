@@ -228,9 +228,9 @@ public:
         QByteArray now = fileState(m_storeFile);
         const QByteArray folder = folderOf(m_storeFile);
         const QByteArray prefix = m_storeFile.mid(m_storeFile.lastIndexOf('/') + 1) + kNewFileInfix;
-        const QDir dir(QFile::decodeName(folder));
         for (const QString& name :
-             dir.entryList({QFile::decodeName(prefix) + u'*'}, QDir::Files | QDir::Hidden)) {
+             namesStartingWith(QFile::decodeName(folder), QDir::Files | QDir::Hidden,
+                               {QFile::decodeName(prefix)})) {
             now += QFile::encodeName(name) + fileState(folder + '/' + QFile::encodeName(name));
         }
         bool waitsForDisk = false;
@@ -387,12 +387,12 @@ bool isAbandonedNewFile(const QByteArray& path, const QString& name) {
 void removeUnfinishedNewFiles(const QByteArray& target) {
     const QByteArray folder = folderOf(target);
     const QString base = QFile::decodeName(target.mid(target.lastIndexOf('/') + 1));
-    const QDir dir(QFile::decodeName(folder));
-    const QString newFiles = QString::fromLatin1(kNewFileInfix) + u'*';
-    QStringList patterns = {base + newFiles};
+    // Each name is then judged whole by isAbandonedNewFile.
+    QStringList prefixes = {base + QString::fromLatin1(kNewFileInfix)};
     for (const QString& tag : kCopyTags)
-        patterns << base + u'.' + tag + u'-' + u'*' + newFiles;
-    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System)) {
+        prefixes << base + u'.' + tag + u'-';
+    for (const QString& name : namesStartingWith(
+             QFile::decodeName(folder), QDir::Files | QDir::Hidden | QDir::System, prefixes)) {
         const QByteArray path = folder + '/' + QFile::encodeName(name);
         if (isAbandonedNewFile(path, name))
             ::unlink(path.constData());
@@ -400,6 +400,17 @@ void removeUnfinishedNewFiles(const QByteArray& target) {
 }
 
 } // namespace
+
+QStringList namesStartingWith(const QString& folder, QDir::Filters filters,
+                              const QStringList& prefixes) {
+    QStringList names = QDir(folder).entryList(filters);
+    names.removeIf([&prefixes](const QString& name) {
+        return std::none_of(prefixes.cbegin(), prefixes.cend(), [&name](const QString& prefix) {
+            return name.startsWith(prefix, Qt::CaseInsensitive);
+        });
+    });
+    return names;
+}
 
 bool isUnfinishedName(QStringView fileName) {
     const QLatin1StringView infix(kNewFileInfix);
@@ -439,10 +450,11 @@ QString StoreFile::keepCopy(const QString& tag, const QByteArray& bytes) const {
     // A copy of the same bytes is already there (a write that failed before,
     // or a close that met the same trouble again): one is enough.
     const QFileInfo info(m_path);
-    QStringList patterns;
+    QStringList prefixes;
     for (const QString& kind : kCopyTags)
-        patterns << info.fileName() + u'.' + kind + QStringLiteral("-*");
-    for (const QFileInfo& copy : info.dir().entryInfoList(patterns, QDir::Files)) {
+        prefixes << info.fileName() + u'.' + kind + u'-';
+    for (const QString& name : namesStartingWith(info.path(), QDir::Files, prefixes)) {
+        const QFileInfo copy(info.dir(), name);
         if (copy.size() != bytes.size() || copy.isSymLink() || isUnfinishedName(copy.fileName()))
             continue;
         QByteArray held;

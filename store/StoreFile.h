@@ -3,6 +3,7 @@
 #include "store/RegDocument.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -96,3 +97,9 @@ private:
 // True for the name of a new file being written (<name>.new-XXXXXX): it is
 // neither the store file nor a copy until it takes its place.
 bool isUnfinishedName(QStringView fileName);
+
+// The names in `folder` that begin with one of `prefixes`, in any case as a
+// folder's wildcards match. Compared here rather than through name filters,
+// which wake a regular expression engine (and its memory) at every start.
+QStringList namesStartingWith(const QString& folder, QDir::Filters filters,
+                              const QStringList& prefixes);

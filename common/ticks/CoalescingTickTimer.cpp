@@ -27,9 +27,8 @@ private:
 
 CoalescingTickTimer::CoalescingTickTimer(std::function<void()> tick, QuietTicks quietTicks,
                                          Clock clock)
-    : tick_(std::move(tick)), quietTicks_(std::move(quietTicks)),
-      clock_(clock ? std::move(clock) : Clock(steadyNow)), group_(std::make_shared<Group>()) {
-    group_->timers.push_back(this);
+    : tick_(std::move(tick)), quietTicks_(std::move(quietTicks)), clock_(std::move(clock)) {
+    ownGroup_.timers.push_back(this);
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&wake_, &QTimer::timeout, [this] { wake(); });
@@ -37,76 +36,110 @@ CoalescingTickTimer::CoalescingTickTimer(std::function<void()> tick, QuietTicks 
 
 CoalescingTickTimer::~CoalescingTickTimer() {
     std::erase(group_->timers, this);
+    if (group_ != &ownGroup_ || ownGroup_.timers.empty())
+        return;
+    // The group outlives its leader: the next timer takes it over.
+    CoalescingTickTimer* heir = ownGroup_.timers.front();
+    heir->ownGroup_ = std::move(ownGroup_);
+    for (CoalescingTickTimer* timer : heir->ownGroup_.timers)
+        timer->group_ = &heir->ownGroup_;
 }
 
 void CoalescingTickTimer::join(CoalescingTickTimer& other) {
-    const std::shared_ptr<Group> theirs = other.group_;
+    Group* theirs = other.group_;
     if (theirs == group_)
         return;
     for (CoalescingTickTimer* timer : theirs->timers) {
         timer->group_ = group_;
         group_->timers.push_back(timer);
     }
+    theirs->timers.clear();
 }
 
-std::int64_t CoalescingTickTimer::periodNs() const {
-    return std::max(intervalMs_, 1) * kNsPerMs;
+std::int64_t CoalescingTickTimer::now() const {
+    return clock_ ? clock_() : steadyNow();
 }
 
 void CoalescingTickTimer::start() {
     active_ = true;
-    anchor_ = clock_();
+    anchor_ = now();
     delivered_ = 0;
     planned_ = 0;
     runnable_ = 0;
+    planStale_ = true;
     ++generation_;
     if (!group_->ticking)
-        replanOwn(); // a tick's own restart is planned when the settle ends
+        replanOwn(anchor_); // a tick's own restart is planned when the settle ends
 }
 
 void CoalescingTickTimer::stop() {
     active_ = false;
     runnable_ = 0;
     ++generation_;
-    wake_.stop();
+    // A tick's own stop (often a restart) is carried out when the settle ends.
+    if (group_->ticking)
+        planStale_ = true;
+    else
+        wake_.stop();
 }
 
 void CoalescingTickTimer::setInterval(int ms) {
     intervalMs_ = ms;
+    periodNs_ = std::max(ms, 1) * kNsPerMs;
     if (active_)
         start();
 }
 
 void CoalescingTickTimer::settle() {
+    settleGroup();
+}
+
+bool CoalescingTickTimer::settleGroup() {
     Group& group = *group_;
     if (group.ticking)
-        return;
+        return false;
+    const std::int64_t settledAt = now(); // the timers of a group run on one clock
+    bool anyDue = false;
     for (CoalescingTickTimer* t : group.timers) {
         t->runnable_ = 0;
         t->late_ = false;
         if (!t->active_)
             continue;
-        t->settledAt_ = t->clock_();
+        t->settledAt_ = settledAt;
         t->settleGeneration_ = t->generation_;
-        const std::int64_t due = (t->settledAt_ - t->anchor_) / t->periodNs() - t->delivered_;
+        const std::int64_t due = (settledAt - t->anchor_) / t->periodNs_ - t->delivered_;
         if (due <= 0)
             continue;
         // The quiet ticks slept through and the one after them; any more were
         // missed, as a late plain timer misses them.
         t->runnable_ = std::min(due, t->planned_ + 1);
         t->late_ = due > t->runnable_;
+        anyDue = true;
     }
+    if (!anyDue)
+        return false;
     // The due ticks of all timers, earliest first.
+    bool acted = false;
     for (;;) {
         CoalescingTickTimer* next = nullptr;
-        for (CoalescingTickTimer* t : group.timers)
-            if (t->runnable_ > 0 && (!next || t->nextTickAt() < next->nextTickAt()))
-                next = t;
+        std::int64_t nextAt = 0;
+        for (CoalescingTickTimer* t : group.timers) {
+            if (t->runnable_ <= 0)
+                continue;
+            const std::int64_t at = t->nextTickAt();
+            if (!next || at < nextAt)
+                next = t, nextAt = at;
+        }
         if (!next)
             break;
         ++next->delivered_;
         --next->runnable_;
-        next->planned_ = std::max<std::int64_t>(next->planned_ - 1, 0);
+        if (next->planned_ > 0) {
+            --next->planned_; // one of the quiet ticks planned: it changes nothing shared
+        } else {
+            acted = true;
+            next->planStale_ = true;
+        }
         {
             TickingScope scope(group.ticking);
             next->tick_();
@@ -121,26 +154,41 @@ void CoalescingTickTimer::settle() {
             t->anchor_ = t->settledAt_;
             t->delivered_ = 0;
             t->late_ = false;
+            t->planStale_ = true;
         }
+        if (!t->active_ && t->wake_.isActive())
+            t->wake_.stop(); // stopped by a tick
     }
+    return acted;
 }
 
 void CoalescingTickTimer::replan() {
-    if (group_->ticking)
-        return;
-    for (CoalescingTickTimer* t : group_->timers)
-        t->replanOwn();
+    replanGroup(true);
 }
 
-void CoalescingTickTimer::replanOwn() {
+void CoalescingTickTimer::replanGroup(bool all) {
+    if (group_->ticking)
+        return;
+    std::int64_t at = -1;
+    for (CoalescingTickTimer* t : group_->timers) {
+        if (!t->active_ || !(all || t->planStale_ || !t->wake_.isActive()))
+            continue;
+        if (at < 0)
+            at = now();
+        t->replanOwn(at);
+    }
+}
+
+void CoalescingTickTimer::replanOwn(std::int64_t at) {
     if (!active_)
         return;
+    planStale_ = false;
     const int quiet = std::clamp(quietTicks_(kMaxQuietTicks), 0, kMaxQuietTicks);
     planned_ = quiet;
-    const std::int64_t target = anchor_ + (delivered_ + quiet + 1) * periodNs();
+    const std::int64_t target = anchor_ + (delivered_ + quiet + 1) * periodNs_;
     if (wake_.isActive() && target == wakeAt_)
         return;
-    const std::int64_t wait = std::max<std::int64_t>(target - clock_(), 0);
+    const std::int64_t wait = std::max<std::int64_t>(target - at, 0);
     wakeAt_ = target;
     // Rounded up: a Qt timer never fires before its time, so the tick is due
     // when the wake-up comes.
@@ -149,8 +197,8 @@ void CoalescingTickTimer::replanOwn() {
 
 void CoalescingTickTimer::wake() {
     ++wakeUps_;
-    settle();
-    replan();
+    // Quiet ticks alone leave every other timer's plan as it was.
+    replanGroup(settleGroup());
 }
 
 CoalescingTickTimer::Change::Change(CoalescingTickTimer& timer) : timer_(timer) {

@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 // A periodic timer that wakes the program only for the ticks that may do
@@ -82,29 +81,40 @@ public:
     void wake();
 
 private:
-    // What the timers of one group share.
+    // What the timers of one group share. It lives in the timer that leads
+    // the group (the first one joined) and moves to the next when that one
+    // goes, so a group costs no allocation of its own.
     struct Group {
         std::vector<CoalescingTickTimer*> timers; // in the order they joined
         bool ticking = false;                     // a tick of the group is running
         int changeDepth = 0;
     };
 
-    std::int64_t periodNs() const;
+    std::int64_t now() const;
     // The clock time of the next tick to run.
-    std::int64_t nextTickAt() const { return anchor_ + (delivered_ + 1) * periodNs(); }
-    void replanOwn();
+    std::int64_t nextTickAt() const { return anchor_ + (delivered_ + 1) * periodNs_; }
+    // Runs the due ticks of the group; true when one of them may have acted
+    // (it was not one of the quiet ticks planned), so every plan may be stale.
+    bool settleGroup();
+    void replanOwn(std::int64_t now);
+    // Replans the group, or when `all` is false only the timers whose own
+    // plan has run out; reads the clock once.
+    void replanGroup(bool all);
 
     std::function<void()> tick_;
     QuietTicks quietTicks_;
-    Clock clock_;
+    Clock clock_; // empty: the steady clock
     QTimer wake_;
     int intervalMs_ = 0;
+    std::int64_t periodNs_ = 1'000'000;
     bool active_ = false;
-    std::shared_ptr<Group> group_;
+    Group ownGroup_;
+    Group* group_ = &ownGroup_;
     std::int64_t anchor_ = 0;    // clock time the current run of periods started
     std::int64_t delivered_ = 0; // ticks run since then
     std::int64_t planned_ = 0;   // quiet ticks still to sleep through
     std::int64_t wakeAt_ = -1;
+    bool planStale_ = true;   // the wake-up no longer follows the plan
     unsigned generation_ = 0; // changes on every start and stop
     // The settle under way: ticks still to run, whether more were missed,
     // when it began and the run of periods it began in.

@@ -627,6 +627,34 @@ private slots:
         QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Web browsing speed (0 - disabled)"));
     }
 
+    // The pointer keeps moving over a control: the hint line names it at
+    // once, and repaints only when its words change.
+    void hintLineRepaintsOnlyForNewWords() {
+        frmMain w(fakes());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } count;
+        QLabel* line = w.ui().lblTop;
+        moveOver(w.ui().cbStart);
+        QCoreApplication::processEvents();
+        line->installEventFilter(&count);
+        for (int x = 2; x < w.ui().cbStart->width() - 2; x += 3)
+            moveOver(w.ui().cbStart, QPoint(x, 5));
+        moveOver(&w, QPoint(w.width() - 2, w.height() - 30));
+        QCoreApplication::processEvents();
+        QCOMPARE(count.paints, 0);
+        moveOver(w.ui().edDelay);
+        QCOMPARE(line->text(), QStringLiteral("TIME delay (sec.)"));
+        QCoreApplication::processEvents();
+        QVERIFY(count.paints > 0);
+    }
+
     void toolbarHintByX() {
         frmMain w(fakes());
         w.show();

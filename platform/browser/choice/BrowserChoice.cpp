@@ -5,7 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -93,15 +94,43 @@ const QList<KnownBrowser>& knownBrowsers() {
 }
 
 BrowserKind browserKindOf(const QString& program) {
+    // Plain names, not a pattern: no regular expression engine is woken at
+    // every start for a fixed list.
+    static constexpr QLatin1StringView chromium[] = {
+        QLatin1StringView("chromium"),
+        QLatin1StringView("chromium-browser"),
+        QLatin1StringView("chrome"),
+        QLatin1StringView("google-chrome"),
+        QLatin1StringView("google-chrome-stable"),
+        QLatin1StringView("google-chrome-beta"),
+        QLatin1StringView("google-chrome-unstable"),
+        QLatin1StringView("brave"),
+        QLatin1StringView("brave-browser"),
+        QLatin1StringView("brave-browser-stable"),
+        QLatin1StringView("brave-browser-beta"),
+        QLatin1StringView("brave-browser-nightly"),
+        QLatin1StringView("vivaldi"),
+        QLatin1StringView("vivaldi-stable"),
+        QLatin1StringView("vivaldi-snapshot"),
+        QLatin1StringView("vivaldi-bin"),
+        QLatin1StringView("microsoft-edge"),
+        QLatin1StringView("microsoft-edge-stable"),
+        QLatin1StringView("microsoft-edge-beta"),
+        QLatin1StringView("microsoft-edge-dev"),
+        QLatin1StringView("msedge"),
+    };
+    static constexpr QLatin1StringView firefox[] = {
+        QLatin1StringView("firefox"),
+        QLatin1StringView("firefox-esr"),
+        QLatin1StringView("firefox-bin"),
+    };
     const QString name = QFileInfo(program).fileName();
-    static const QRegularExpression chromium(QStringLiteral(
-        "^(chromium|chromium-browser|chrome|google-chrome(-stable|-beta|-unstable)?|"
-        "brave|brave-browser(-stable|-beta|-nightly)?|vivaldi|vivaldi-(stable|snapshot)|"
-        "vivaldi-bin|microsoft-edge(-stable|-beta|-dev)?|msedge)$"));
-    static const QRegularExpression firefox(QStringLiteral("^(firefox|firefox-esr|firefox-bin)$"));
-    if (chromium.match(name).hasMatch())
+    const auto listed = [&name](const auto& names) {
+        return std::find(std::begin(names), std::end(names), name) != std::end(names);
+    };
+    if (listed(chromium))
         return BrowserKind::Chromium;
-    if (firefox.match(name).hasMatch())
+    if (listed(firefox))
         return BrowserKind::Firefox;
     return BrowserKind::None;
 }

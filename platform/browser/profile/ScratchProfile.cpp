@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -79,8 +79,14 @@ ScratchProfile::~ScratchProfile() {
 int ScratchProfile::removeLeftovers(const QString& profileDir, const InUse& inUse) {
     const QFileInfo profile(QDir::cleanPath(profileDir));
     // mkdtemp's six letters and digits after the profile's own name.
-    const QRegularExpression scratchName(
-        QStringLiteral("^%1-[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(profile.fileName())));
+    const QString base = profile.fileName() + u'-';
+    const auto scratchName = [&base](const QString& name) {
+        if (name.size() != base.size() + 6 || !name.startsWith(base))
+            return false;
+        return std::all_of(name.cbegin() + base.size(), name.cend(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        });
+    };
     const int parentFd =
         ::open(QFile::encodeName(profile.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0)
@@ -90,7 +96,7 @@ int ScratchProfile::removeLeftovers(const QString& profileDir, const InUse& inUs
             .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
     int removed = 0;
     for (const QString& name : names) {
-        if (!scratchName.match(name).hasMatch())
+        if (!scratchName(name))
             continue;
         const int fd = openMarker(parentFd, QFile::encodeName(name));
         if (fd < 0)

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFont>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <cstddef>
+#include <vector>
+
+class QLabel;
+
+// Paints a label from pictures of its own painting, one for each of the last
+// few texts it showed. A label whose texts come back again and again (the hint
+// line), or that lies under buttons that repaint as the pointer crosses them,
+// then costs a copy where it cost a text layout and a glyph run each time.
+// The first paint of a text is the label's own; its picture is taken once the
+// event loop is free, and any change of size, font, colours, state or scale
+// drops them all. The label is made to fill its own background, in its own
+// colours, so a picture holds every pixel it covers.
+class LabelPaintCache final : public QObject {
+public:
+    // Keeps pictures of the last `texts` texts the label showed.
+    LabelPaintCache(QLabel* label, std::size_t texts);
+
+    // Takes the picture of the text the label shows now, unless one is kept.
+    // Called right after the text changed, it spares the label its own paint
+    // of the new text: the paint that follows is a copy already.
+    void takePicture();
+
+    // Paints so far that were copies of a picture; for tests.
+    int copies() const { return copies_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Picture {
+        QString text;
+        QPixmap pixmap;
+    };
+    // What every picture was painted at.
+    struct Look {
+        QSize size;
+        qreal ratio = 0;
+        QFont font;
+        qint64 palette = 0;
+        bool enabled = false;
+        bool active = false;
+        bool operator==(const Look&) const = default;
+    };
+
+    Look look() const;
+    const Picture* find(const QString& text) const;
+
+    QLabel* label_;
+    std::size_t limit_;
+    std::vector<Picture> pictures_; // the last one taken last
+    Look look_;
+    bool painting_ = false; // the label paints a picture of itself
+    bool pictureAsked_ = false;
+    int copies_ = 0;
+};
