@@ -108,7 +108,11 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     ui_->cbStart->setFocus();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    // The tracking watches the run's pointer device: it goes before the run.
+    pointerTracking_.reset();
+    run_.reset();
+}
 
 void frmMain::commitData() {
     run_->commitData();

@@ -105,8 +105,6 @@ private:
 
     std::unique_ptr<Ui::frmMain> ui_;
     Platform platform_;
-    // Before what it is shown through, so that it goes after them.
-    std::unique_ptr<Run> run_;
     std::unique_ptr<WindowPort> windowPort_;
     std::unique_ptr<WindowPointerTracking> pointerTracking_; // with a pointer device only
     std::unique_ptr<HintLine> hints_;
@@ -115,4 +113,7 @@ private:
     dlgEditSites* sitesEditor_ = nullptr; // made on first use, then kept
     QAction* actTimer_ = nullptr;
     QAction* actSites_ = nullptr;
+    // Goes first (see the destructor): what the run may still tell the view
+    // as its browser ends is shown by a window that is whole.
+    std::unique_ptr<Run> run_;
 };
