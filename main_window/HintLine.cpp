@@ -38,8 +38,11 @@ QString HintLine::text() const {
     return line_->text();
 }
 
-void HintLine::watch(QWidget* widget) {
-    widget->setMouseTracking(true);
+void HintLine::watch(QWidget* widget, Tracking tracking) {
+    // Without tracking a control sees the pointer's moves only while a button
+    // is held; a click needs none.
+    if (tracking == Tracking::Moves)
+        widget->setMouseTracking(true);
     widget->installEventFilter(this);
 }
 
@@ -56,7 +59,7 @@ void HintLine::hintOver(QWidget* control, Str::Id hint, Write write) {
 
 void HintLine::hintOnClick(QWidget* label, Str::Id hint) {
     clicked_.push_back({label, hint, Write::Always});
-    watch(label);
+    watch(label, Tracking::Clicks);
 }
 
 void HintLine::hintOverToolbar(ToolButtonBar* bar,
@@ -76,7 +79,7 @@ bool HintLine::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget)
         return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
     for (const Control& c : clicked_) {
         if (c.widget != widget)
             continue;
@@ -91,7 +94,7 @@ bool HintLine::eventFilter(QObject* watched, QEvent* event) {
     if (toolbar_ && (widget == toolbar_ || widget->parentWidget() == toolbar_)) {
         const QPoint p = widget->mapTo(window_, mouse->position().toPoint());
         toolbarHint(toolbar_->mapFrom(window_, p).x());
-        return false;
+        return endOfTheMove(mouse);
     }
     for (const Control& c : over_) {
         if (c.widget != widget)
@@ -99,9 +102,20 @@ bool HintLine::eventFilter(QObject* watched, QEvent* event) {
         const QString hint = loadString(c.hint);
         if (c.write == Write::Always || text() != hint)
             set(hint);
-        break;
+        return endOfTheMove(mouse);
     }
     return false;
+}
+
+bool HintLine::endOfTheMove(QMouseEvent* move) {
+    // With no button held the named control does nothing with the move, and
+    // the window counts only moves over its own surface: the move ends here,
+    // at the cost of naming, instead of going on through every control
+    // below it to the window.
+    if (move->buttons() != Qt::NoButton)
+        return false;
+    move->accept();
+    return true;
 }
 
 void HintLine::toolbarHint(int x) {

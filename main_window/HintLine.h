@@ -12,6 +12,7 @@
 class LabelPaintCache;
 class QAction;
 class QLabel;
+class QMouseEvent;
 class QWidget;
 class ToolButtonBar;
 
@@ -57,7 +58,10 @@ private:
     // More than the hints the controls give, with room for the line's own words.
     static constexpr std::size_t kKeptLooks = 12;
 
-    void watch(QWidget* widget);
+    enum class Tracking { Moves, Clicks };
+    void watch(QWidget* widget, Tracking tracking = Tracking::Moves);
+    // Ends a move over a named control; true when nothing else is to see it.
+    static bool endOfTheMove(QMouseEvent* move);
     void toolbarHint(int x);
 
     QPointer<QLabel> line_;

@@ -369,6 +369,38 @@ private slots:
         QVERIFY(w.run().moverTimer().isActive());
     }
 
+    // A move over a control that names itself ends there, named; the window
+    // sees the moves over its own surface, and a drag goes to the control.
+    void movesEndAtTheNamedControl() {
+        frmMain w(fakes());
+        w.show();
+        struct MoveCount : QObject {
+            int moves = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                moves += e->type() == QEvent::MouseMove;
+                return false;
+            }
+        } atWindow;
+        w.installEventFilter(&atWindow);
+        ToolButtonBar* bar = w.ui().tbToolbar;
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 w.ui().cbStart, w.ui().cbMinimize, w.ui().edDelay, w.ui().udSpeed->upButton(),
+                 w.ui().slRandomize, bar, bar->widgetForAction(w.sitesButton())})
+            moveOver(control);
+        QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Edit site list"));
+        QCOMPARE(atWindow.moves, 0);
+        moveOver(&w, QPoint(w.width() - 2, w.height() - 30));
+        QCOMPARE(atWindow.moves, 1);
+
+        QSlider* slider = w.ui().slRandomize;
+        const int before = slider->value();
+        const QPoint handle = slider->rect().center();
+        QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+        QTest::mouseMove(slider, handle + QPoint(30, 0));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(30, 0));
+        QVERIFY(slider->value() != before);
+    }
+
     // The pointer crossing the slider, as the running motion makes it do
     // again and again, repaints nothing; a drag of the handle does.
     void pointerCrossingTheSliderPaintsNothing() {
