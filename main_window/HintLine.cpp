@@ -21,8 +21,10 @@ HintLine::HintLine(QLabel* line, QWidget* window) : line_(line), window_(window)
     colours.setColor(QPalette::WindowText, window->palette().color(QPalette::Light));
     line->setPalette(colours);
     // The line shows a handful of texts over and over as the pointer
-    // crosses the controls: each is laid out once.
+    // crosses the controls: each is laid out once, before the pointer first
+    // comes to its control.
     pictures_ = new LabelPaintCache(line, kKeptLooks);
+    pictures_->expect({line->text()});
 }
 
 void HintLine::set(const QString& text) {
@@ -48,6 +50,7 @@ void HintLine::watch(QWidget* widget, Tracking tracking) {
 
 void HintLine::hintOver(QWidget* control, Str::Id hint, Write write) {
     over_.push_back({control, hint, write});
+    pictures_->expect({loadString(hint)});
     watch(control);
     if (auto* arrows = qobject_cast<UpDownArrows*>(control)) {
         for (QWidget* button : {arrows->upButton(), arrows->downButton()}) {
@@ -59,6 +62,7 @@ void HintLine::hintOver(QWidget* control, Str::Id hint, Write write) {
 
 void HintLine::hintOnClick(QWidget* label, Str::Id hint) {
     clicked_.push_back({label, hint, Write::Always});
+    pictures_->expect({loadString(hint)});
     watch(label, Tracking::Clicks);
 }
 
@@ -66,6 +70,8 @@ void HintLine::hintOverToolbar(ToolButtonBar* bar,
                                std::vector<std::pair<QAction*, Str::Id>> buttons) {
     toolbar_ = bar;
     toolbarButtons_ = std::move(buttons);
+    for (const auto& [action, hint] : toolbarButtons_)
+        pictures_->expect({loadString(hint)});
     watch(bar);
     for (QAction* action : bar->actions())
         if (QWidget* button = bar->widgetForAction(action))

@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -15,17 +17,24 @@ class QLabel;
 // then costs a copy where it cost a text layout and a glyph run each time.
 // The first paint of a text is the label's own; its picture is taken once the
 // event loop is free, and any change of size, font, colours, state or scale
-// drops them all. The label is made to fill its own background, in its own
-// colours, so a picture holds every pixel it covers.
+// drops them all. Texts the label is known to show can be pictured before it
+// first shows them, so even their first paint is a copy. The label is made to fill its own
+// background, in its own colours, so a picture holds every pixel it covers.
 class LabelPaintCache final : public QObject {
 public:
     // Keeps pictures of the last `texts` texts the label showed.
     LabelPaintCache(QLabel* label, std::size_t texts);
+    ~LabelPaintCache() override;
 
     // Takes the picture of the text the label shows now, unless one is kept.
     // Called right after the text changed, it spares the label its own paint
     // of the new text: the paint that follows is a copy already.
     void takePicture();
+
+    // The label will show these texts: each time it is painted in a new look,
+    // their pictures are taken once the event loop is free, without the label
+    // showing them. Keep room for them all.
+    void expect(const QStringList& texts);
 
     // Paints so far that were copies of a picture; for tests.
     int copies() const { return copies_; }
@@ -51,6 +60,10 @@ private:
 
     Look look() const;
     const Picture* find(const QString& text) const;
+    void keep(const QString& text, QPixmap pixmap);
+    void takeExpected();
+    // The label as it would paint `text`, at the look `now`.
+    QPixmap paintedWith(const QString& text, const Look& now);
 
     QLabel* label_;
     std::size_t limit_;
@@ -58,5 +71,9 @@ private:
     Look look_;
     bool painting_ = false; // the label paints a picture of itself
     bool pictureAsked_ = false;
+    QStringList expected_;
+    bool expectedAsked_ = false;
+    bool expectedTaken_ = false;    // for the look now
+    std::unique_ptr<QLabel> stand_; // paints expected texts in the label's stead
     int copies_ = 0;
 };

@@ -82,6 +82,30 @@ private slots:
         QVERIFY(twins.cache->copies() > 0);
     }
 
+    // Texts the label is told it will show are pictured before it shows them:
+    // the first paint of each is a copy already, of what the label paints.
+    void expectedTextsAreCopiesFromTheirFirstPaint() {
+        Twins twins(4);
+        const QStringList expected = {"Start TAVRIN", "MOUSE speed (px.)", "TIME delay (sec.)"};
+        twins.cache->expect(expected);
+        twins.cached->update();
+        Twins::settle();
+        for (const QString& text : expected) {
+            const int copies = twins.cache->copies();
+            twins.setText(text);
+            QVERIFY2(twins.cache->copies() > copies, qPrintable(text));
+            QVERIFY2(twins.alike(), qPrintable(text));
+        }
+        // A new look pictures them again.
+        for (QLabel* label : {twins.cached, twins.plain})
+            label->resize(200, 20);
+        Twins::settle();
+        const int copies = twins.cache->copies();
+        twins.setText(expected.front());
+        QVERIFY(twins.cache->copies() > copies);
+        QVERIFY(twins.alike());
+    }
+
     // A picture taken before the label's look changed is never shown after.
     void newLookDropsPictures_data() {
         QTest::addColumn<int>("change");
