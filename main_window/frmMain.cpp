@@ -5,6 +5,8 @@
 #include "browsing/editor/dlgEditSites.h"
 #include "common/RandomSource.h"
 #include "common/StringTable.h"
+#include "common/widgets/ButtonPaintMemo.h"
+#include "common/widgets/CursorShapes.h"
 #include "common/widgets/FieldBinding.h"
 #include "common/widgets/LabelPaintCache.h"
 #include "common/widgets/Pictures.h"
@@ -15,6 +17,7 @@
 #include "schedule/dlgTimer.h"
 #include "ui_frmMain.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -100,12 +104,18 @@ frmMain::frmMain(Platform platform, QWidget* parent)
     buildToolbar();
     connectFields();
     watchForHints();
+    // The moving cursor crosses the buttons and arrows again and again, and
+    // each crossing turns a hover highlight on and off.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        ButtonPaintMemo::attach(button);
 
     connect(ui_->cbStart, &QPushButton::clicked, this, [this] { run_->cbStart_Click(); });
     connect(ui_->cbMinimize, &QPushButton::clicked, this, [this] { showMinimized(); });
 
     run_->Form_Load();
     ui_->cbStart->setFocus();
+    // Once the event loop is free, the window on the screen by then.
+    QTimer::singleShot(0, this, [this] { loadCursorShapes(*this); });
 }
 
 frmMain::~frmMain() {
