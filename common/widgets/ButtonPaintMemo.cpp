@@ -4,12 +4,14 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -36,6 +38,23 @@ bool samePixels(const QImage& image, const QRect& at, const QImage& part) {
             0)
             return false;
     return true;
+}
+
+// Whether a button paints from its look alone: one of Qt's own buttons (no
+// painting of its own added) in one of Qt's styles that draw buttons without
+// animating them.
+bool paintsFromItsLook(const QAbstractButton& button) {
+    // The class itself, not what its meta-object says: a class that paints
+    // may leave the meta-object out.
+    const std::type_info& kind = typeid(button);
+    if (kind != typeid(QToolButton) && kind != typeid(QPushButton))
+        return false;
+    const QStyle* style = button.style();
+    if (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
+        style = proxy->baseStyle();
+    const QString name = style->name();
+    return name.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -150,6 +169,10 @@ bool ButtonPaintMemo::paint(QPaintEvent* event) {
     }
     if (memos_.size() >= kKept)
         memos_.erase(memos_.begin());
-    memos_.push_back({now, std::move(beneath), std::move(painted), false});
+    if (trustedStyle_ != now.style) {
+        trustedStyle_ = now.style;
+        trusted_ = paintsFromItsLook(*button_);
+    }
+    memos_.push_back({now, std::move(beneath), std::move(painted), trusted_});
     return true;
 }

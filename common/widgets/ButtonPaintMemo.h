@@ -19,10 +19,11 @@ class QStyle;
 // fraction of it. The hover highlights that the moving cursor turns on and off
 // as it crosses the buttons become copies after their first crossings.
 //
-// Whether the button's painting depends on anything more (a style that
-// animates, a button that paints more than its state) is checked the second
-// time a look comes back, by painting it for real once more; a button whose
-// painting differs then is left to paint itself from then on.
+// Qt's own buttons in Qt's own styles that do not animate them paint from
+// their look alone. Any other button's painting may depend on more (a style
+// that animates, a button that paints more than its state): that is checked
+// the first time a look comes back, by painting it for real once more, and a
+// button whose painting differs then is left to paint itself from then on.
 class ButtonPaintMemo final : public QObject {
 public:
     // A QToolButton or a QPushButton; the memo lives as long as the button.
@@ -75,6 +76,8 @@ private:
     QAbstractButton* button_;
     std::vector<Memo> memos_; // the newest last
     bool painting_ = false;
+    const QStyle* trustedStyle_ = nullptr; // the style `trusted_` was told for
+    bool trusted_ = false;
     bool givenUp_ = false;
     int copies_ = 0;
 };
