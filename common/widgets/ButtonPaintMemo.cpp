@@ -167,12 +167,47 @@ bool ButtonPaintMemo::paint(QPaintEvent* event) {
         }
         return true;
     }
-    if (memos_.size() >= kKept)
-        memos_.erase(memos_.begin());
     if (trustedStyle_ != now.style) {
         trustedStyle_ = now.style;
         trusted_ = paintsFromItsLook(*button_);
     }
-    memos_.push_back({now, std::move(beneath), std::move(painted), trusted_});
+    keep({now, beneath, std::move(painted), trusted_});
+    if (trusted_ && !hoverAsked_) {
+        // Not from inside a paint: a widget cannot be painted twice at once.
+        hoverAsked_ = true;
+        hoverSeed_ = {now, std::move(beneath), {}, true};
+        QMetaObject::invokeMethod(this, &ButtonPaintMemo::prepareOtherHover, Qt::QueuedConnection);
+    }
     return true;
+}
+
+void ButtonPaintMemo::keep(Memo memo) {
+    if (memos_.size() >= kKept)
+        memos_.erase(memos_.begin());
+    memos_.push_back(std::move(memo));
+}
+
+void ButtonPaintMemo::prepareOtherHover() {
+    hoverAsked_ = false;
+    Memo seed = std::move(hoverSeed_);
+    if (givenUp_ || !trusted_ || !(look() == seed.look))
+        return;
+    // The look the pointer's next crossing gives, painted over the same
+    // pixels as the one just painted, as the window would paint it.
+    const bool under = button_->testAttribute(Qt::WA_UnderMouse);
+    button_->setAttribute(Qt::WA_UnderMouse, !under);
+    Memo crossed{look(), seed.beneath, seed.beneath.copy(), true};
+    if (crossed.look.state != (seed.look.state ^ int(QStyle::State_MouseOver))) {
+        button_->setAttribute(Qt::WA_UnderMouse, under);
+        return;
+    }
+    crossed.painted.setDevicePixelRatio(seed.look.ratio);
+    painting_ = true;
+    button_->render(&crossed.painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    painting_ = false;
+    button_->setAttribute(Qt::WA_UnderMouse, under);
+    for (const Memo& m : memos_)
+        if (m.look == crossed.look && m.beneath == crossed.beneath)
+            return;
+    keep(std::move(crossed));
 }

@@ -17,7 +17,8 @@ class QStyle;
 // font, style) and the window beneath it holds the same pixels: the style's
 // drawing is then bound to give the same pixels again, and the copy costs a
 // fraction of it. The hover highlights that the moving cursor turns on and off
-// as it crosses the buttons become copies after their first crossings.
+// as it crosses the buttons become copies; the look of the next crossing is
+// painted off the screen, over the same pixels, as soon as a look is new.
 //
 // Qt's own buttons in Qt's own styles that do not animate them paint from
 // their look alone. Any other button's painting may depend on more (a style
@@ -70,6 +71,10 @@ private:
     // Paints the button for real through its own event handling.
     void paintForReal(QPaintEvent* event);
     bool paint(QPaintEvent* event);
+    void keep(Memo memo);
+    // Paints, off the screen, the look the button has when the pointer next
+    // crosses it, over the pixels it was last painted on.
+    void prepareOtherHover();
 
     static constexpr std::size_t kKept = 8;
 
@@ -79,5 +84,7 @@ private:
     const QStyle* trustedStyle_ = nullptr; // the style `trusted_` was told for
     bool trusted_ = false;
     bool givenUp_ = false;
+    bool hoverAsked_ = false;
+    Memo hoverSeed_;
     int copies_ = 0;
 };

@@ -118,11 +118,15 @@ private slots:
             for (std::size_t c = 0; c < changes.size(); ++c) {
                 for (std::size_t i = 0; i < memo.all().size(); ++i) {
                     for (bool on : {true, false}) {
+                        const int copies = memo.copies();
                         changes[c](memo.all()[i], on);
                         changes[c](plain.all()[i], on);
                         memo.all()[i]->update();
                         plain.all()[i]->update();
                         settle();
+                        // The pointer's first crossing is painted beforehand.
+                        if (c == 0)
+                            QVERIFY(memo.copies() > copies);
                         QVERIFY2(memo.onScreen() == plain.onScreen(),
                                  qPrintable(QStringLiteral("round %1, change %2, button %3, %4")
                                                 .arg(round)
