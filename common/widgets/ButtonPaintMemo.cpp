@@ -104,7 +104,13 @@ ButtonPaintMemo::Look ButtonPaintMemo::look() const {
 }
 
 bool ButtonPaintMemo::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != button_ || event->type() != QEvent::Paint || painting_ || givenUp_)
+    if (watched != button_ || painting_ || givenUp_)
+        return false;
+    // A window that becomes active or inactive need not repaint its buttons,
+    // and then their new looks have not been painted yet.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        askToPrepare();
+    if (event->type() != QEvent::Paint)
         return false;
     return paint(static_cast<QPaintEvent*>(event));
 }
@@ -171,13 +177,10 @@ bool ButtonPaintMemo::paint(QPaintEvent* event) {
         trustedStyle_ = now.style;
         trusted_ = paintsFromItsLook(*button_);
     }
-    keep({now, beneath, std::move(painted), trusted_});
-    if (trusted_ && !hoverAsked_) {
-        // Not from inside a paint: a widget cannot be painted twice at once.
-        hoverAsked_ = true;
-        hoverSeed_ = {now, std::move(beneath), {}, true};
-        QMetaObject::invokeMethod(this, &ButtonPaintMemo::prepareOtherHover, Qt::QueuedConnection);
-    }
+    beneath.setDevicePixelRatio(now.ratio);
+    lastBeneath_ = beneath;
+    keep({now, std::move(beneath), std::move(painted), trusted_});
+    askToPrepare();
     return true;
 }
 
@@ -187,27 +190,46 @@ void ButtonPaintMemo::keep(Memo memo) {
     memos_.push_back(std::move(memo));
 }
 
-void ButtonPaintMemo::prepareOtherHover() {
-    hoverAsked_ = false;
-    Memo seed = std::move(hoverSeed_);
-    if (givenUp_ || !trusted_ || !(look() == seed.look))
+void ButtonPaintMemo::askToPrepare() {
+    if (preparing_ || !trusted_ || givenUp_ || lastBeneath_.isNull())
         return;
-    // The look the pointer's next crossing gives, painted over the same
-    // pixels as the one just painted, as the window would paint it.
-    const bool under = button_->testAttribute(Qt::WA_UnderMouse);
-    button_->setAttribute(Qt::WA_UnderMouse, !under);
-    Memo crossed{look(), seed.beneath, seed.beneath.copy(), true};
-    if (crossed.look.state != (seed.look.state ^ int(QStyle::State_MouseOver))) {
-        button_->setAttribute(Qt::WA_UnderMouse, under);
+    // Not from inside a paint: a widget cannot be painted twice at once.
+    preparing_ = true;
+    QMetaObject::invokeMethod(this, &ButtonPaintMemo::prepareLooks, Qt::QueuedConnection);
+}
+
+void ButtonPaintMemo::prepareLooks() {
+    preparing_ = false;
+    if (givenUp_ || !trusted_ || !button_->isVisible())
         return;
-    }
-    crossed.painted.setDevicePixelRatio(seed.look.ratio);
-    painting_ = true;
-    button_->render(&crossed.painted, QPoint(), QRegion(), QWidget::DrawChildren);
-    painting_ = false;
-    button_->setAttribute(Qt::WA_UnderMouse, under);
+    // The look the button has now and, while the pointer is elsewhere, the
+    // look the pointer's next crossing gives it, each painted over the pixels
+    // it was last painted on, as the window would paint it.
+    prepare();
+    if (button_->underMouse())
+        return;
+    const QPointF centre = QRectF(button_->rect()).center();
+    const QPointF global = button_->mapToGlobal(centre);
+    const QPointF away(-1, -1);
+    button_->setAttribute(Qt::WA_UnderMouse, true);
+    QHoverEvent enter(QEvent::HoverEnter, centre, global, away);
+    QCoreApplication::sendEvent(button_, &enter);
+    prepare();
+    QHoverEvent leave(QEvent::HoverLeave, away, global, centre);
+    QCoreApplication::sendEvent(button_, &leave);
+    button_->setAttribute(Qt::WA_UnderMouse, false);
+}
+
+void ButtonPaintMemo::prepare() {
+    Memo memo{look(), lastBeneath_, {}, true};
+    if (memo.look.ratio != lastBeneath_.devicePixelRatio())
+        return;
     for (const Memo& m : memos_)
-        if (m.look == crossed.look && m.beneath == crossed.beneath)
+        if (m.look == memo.look && m.beneath == memo.beneath)
             return;
-    keep(std::move(crossed));
+    memo.painted = lastBeneath_.copy();
+    painting_ = true;
+    button_->render(&memo.painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    painting_ = false;
+    keep(std::move(memo));
 }

@@ -18,7 +18,8 @@ class QStyle;
 // drawing is then bound to give the same pixels again, and the copy costs a
 // fraction of it. The hover highlights that the moving cursor turns on and off
 // as it crosses the buttons become copies; the look of the next crossing is
-// painted off the screen, over the same pixels, as soon as a look is new.
+// painted off the screen, over the same pixels, as soon as a look is new or
+// the window's activation may have changed it.
 //
 // Qt's own buttons in Qt's own styles that do not animate them paint from
 // their look alone. Any other button's painting may depend on more (a style
@@ -72,9 +73,12 @@ private:
     void paintForReal(QPaintEvent* event);
     bool paint(QPaintEvent* event);
     void keep(Memo memo);
-    // Paints, off the screen, the look the button has when the pointer next
-    // crosses it, over the pixels it was last painted on.
-    void prepareOtherHover();
+    // Paints, off the screen, the button's look now and the look it has when
+    // the pointer next crosses it, over the pixels it was last painted on.
+    void askToPrepare();
+    void prepareLooks();
+    // Paints the look the button has now, unless it is kept already.
+    void prepare();
 
     static constexpr std::size_t kKept = 8;
 
@@ -84,7 +88,7 @@ private:
     const QStyle* trustedStyle_ = nullptr; // the style `trusted_` was told for
     bool trusted_ = false;
     bool givenUp_ = false;
-    bool hoverAsked_ = false;
-    Memo hoverSeed_;
+    bool preparing_ = false;
+    QImage lastBeneath_; // what lay under the button at its last real paint
     int copies_ = 0;
 };

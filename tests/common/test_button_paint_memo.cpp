@@ -1,5 +1,6 @@
 #include "common/widgets/ButtonPaintMemo.h"
 
+#include <QCursor>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -93,7 +94,12 @@ private slots:
         settle();
         QCOMPARE(memo.onScreen(), plain.onScreen());
         const std::vector<std::function<void(QAbstractButton*, bool)>> changes = {
-            [](QAbstractButton* b, bool on) { b->setAttribute(Qt::WA_UnderMouse, on); },
+            [](QAbstractButton* b, bool on) { // the pointer itself crosses the button
+                if (on)
+                    QTest::mouseMove(b, b->rect().center());
+                else
+                    QCursor::setPos(b->screen()->geometry().bottomRight() - QPoint(5, 5));
+            },
             [](QAbstractButton* b, bool on) { b->setDown(on); },
             [](QAbstractButton* b, bool on) {
                 b->setFocusPolicy(Qt::StrongFocus);
@@ -118,16 +124,19 @@ private slots:
             for (std::size_t c = 0; c < changes.size(); ++c) {
                 for (std::size_t i = 0; i < memo.all().size(); ++i) {
                     for (bool on : {true, false}) {
+                        // One window at a time, as the pointer is in one place.
                         const int copies = memo.copies();
                         changes[c](memo.all()[i], on);
-                        changes[c](plain.all()[i], on);
                         memo.all()[i]->update();
-                        plain.all()[i]->update();
                         settle();
+                        const QImage withMemo = memo.onScreen();
                         // The pointer's first crossing is painted beforehand.
                         if (c == 0)
                             QVERIFY(memo.copies() > copies);
-                        QVERIFY2(memo.onScreen() == plain.onScreen(),
+                        changes[c](plain.all()[i], on);
+                        plain.all()[i]->update();
+                        settle();
+                        QVERIFY2(withMemo == plain.onScreen(),
                                  qPrintable(QStringLiteral("round %1, change %2, button %3, %4")
                                                 .arg(round)
                                                 .arg(c)
