@@ -184,13 +184,18 @@ void CoalescingTickTimer::replanOwn(std::int64_t at) {
     const int quiet = std::clamp(quietTicks_(kMaxQuietTicks), 0, kMaxQuietTicks);
     planned_ = quiet;
     const std::int64_t target = anchor_ + (delivered_ + quiet + 1) * periodNs_;
-    // A wake-up still to come for an earlier tick stays: that tick is one of
-    // the quiet ones, so the wake-up only runs the ticks due and plans again,
-    // where moving it would restart a Qt timer on every replan (the mover's
-    // wake-ups run the rotation's ticks, each pushing its plan a second on).
-    if (wake_.isSet() && (target == wakeAt_ || (wakeAt_ < target && wakeAt_ > at)))
+    if (wake_.isSet() && target == wakeAt_)
+        return;
+    // A wake-up still to come that was set only because the timer sleeps
+    // through so many ticks at most stays where the plan moves later: the
+    // tick it comes for is one of the quiet ones, so it only runs the ticks
+    // due and plans again. Moving it would restart a Qt timer each time
+    // another timer's wake-up runs one of this timer's quiet ticks (the
+    // rotation's, while browsing is off, at every second of motion).
+    if (wake_.isSet() && wakeAtSleepLimit_ && wakeAt_ < target && wakeAt_ > at)
         return;
     wakeAt_ = target;
+    wakeAtSleepLimit_ = quiet == kMaxQuietTicks;
     wake_.set(target, at);
 }
 

@@ -114,8 +114,9 @@ private:
     std::int64_t delivered_ = 0; // ticks run since then
     std::int64_t planned_ = 0;   // quiet ticks still to sleep through
     std::int64_t wakeAt_ = -1;
-    bool planStale_ = true;   // the wake-up no longer follows the plan
-    unsigned generation_ = 0; // changes on every start and stop
+    bool wakeAtSleepLimit_ = false; // the wake-up is for the longest sleep, not an act
+    bool planStale_ = true;         // the wake-up no longer follows the plan
+    unsigned generation_ = 0;       // changes on every start and stop
     // The settle under way: ticks still to run, whether more were missed,
     // when it began and the run of periods it began in.
     std::int64_t runnable_ = 0;
