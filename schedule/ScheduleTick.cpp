@@ -9,7 +9,7 @@ namespace {
 
 // The seconds the current phase runs. A phase longer than the counter can
 // hold (some 68 years) ends when the counter is full instead of overflowing
-// it.
+// it; a length that is no number stays one, and the phase ends at once.
 double phaseLength(const MainWindowState& s) {
     const double length = s.WorkPhase ? s.WorkSeconds : s.PauseSeconds;
     return std::min(length, static_cast<double>(std::numeric_limits<std::int32_t>::max()));
