@@ -3,6 +3,7 @@
 #include "common/Rounding.h"
 #include "common/ticks/QuietTickCount.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -14,6 +15,11 @@ qsizetype drawPosition(qsizetype count, float r) {
     return static_cast<qsizetype>(roundHalfEven(static_cast<double>(count) * r));
 }
 
+// Browsing is on: the periods end and sites open.
+bool browsing(const MainWindowState& s) {
+    return s.BrowseTime > 0;
+}
+
 } // namespace
 
 BrowseTickDecision decideBrowseTick(const MainWindowState& s, std::int32_t browseTicks) {
@@ -21,14 +27,16 @@ BrowseTickDecision decideBrowseTick(const MainWindowState& s, std::int32_t brows
     // than wrapping round to a negative count.
     const std::int32_t counted = countedTick(browseTicks);
     BrowseTickDecision d;
-    d.endsPeriod = s.BrowseTime > 0 && !(counted < s.PageSeconds);
+    d.endsPeriod = browsing(s) && reached(counted, s.PageSeconds);
     d.counterAfter = d.endsPeriod ? 0 : counted;
     return d;
 }
 
 int quietBrowseTicks(const MainWindowState& s, int limit) {
-    return countQuietTicks(s.BrowseTicks, limit,
-                           [&s](std::int32_t ticks) { return decideBrowseTick(s, ticks); });
+    // With browsing off every tick only counts.
+    if (!browsing(s))
+        return std::max(limit, 0);
+    return ticksBelow(s.PageSeconds, countedTick(s.BrowseTicks), limit);
 }
 
 void tmBrowse_Timer(MainWindowState& s, RandomSource& random, BrowserFactory& factory) {

@@ -4,6 +4,7 @@
 #include "common/ticks/QuietTickCount.h"
 #include "motion/MoverTiming.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -37,6 +38,12 @@ void bounce(MainWindowState& s, const MoverPorts& p, std::int16_t& step, double 
     p.rotation.restartPeriod();
 }
 
+// The ticks the mover waits between moves: a move comes once the wait count
+// has reached it.
+double moverWait(const MainWindowState& s) {
+    return s.DelayTicks + s.ExtraDelay;
+}
+
 void driftDelay(MainWindowState& s, RandomSource& random) {
     const float r = random.next();
     const double h = (s.RandomizeLevel / 1000.0) * s.DelayTicks * kDelayDriftFactor;
@@ -68,15 +75,18 @@ MoverTickDecision decideMoverTick(const MainWindowState& s, std::int32_t moverTi
         return d;
     }
     d.restart = s.MoverRestartPending;
-    const double wait = s.DelayTicks + s.ExtraDelay;
-    d.move = !(wait > moverTicks);
+    d.move = reached(moverTicks, moverWait(s));
     d.counterAfter = d.move ? 0 : countedTick(moverTicks);
     return d;
 }
 
 int quietMoverTicks(const MainWindowState& s, int limit) {
-    return countQuietTicks(s.MoverTicks, limit,
-                           [&s](std::int32_t ticks) { return decideMoverTick(s, ticks); });
+    // A work period holds every tick; a pending restart acts on the next one.
+    if (s.WorkPhase)
+        return std::max(limit, 0);
+    if (s.MoverRestartPending)
+        return 0;
+    return ticksBelow(moverWait(s), s.MoverTicks, limit);
 }
 
 void tmMover_Timer(MainWindowState& s, const MoverPorts& p) {

@@ -29,9 +29,6 @@ CoalescingTickTimer::CoalescingTickTimer(std::function<void()> tick, QuietTicks 
                                          Clock clock)
     : tick_(std::move(tick)), quietTicks_(std::move(quietTicks)), clock_(std::move(clock)) {
     ownGroup_.timers.push_back(this);
-    wake_.setSingleShot(true);
-    wake_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&wake_, &QTimer::timeout, [this] { wake(); });
 }
 
 CoalescingTickTimer::~CoalescingTickTimer() {
@@ -68,6 +65,7 @@ void CoalescingTickTimer::start() {
     runnable_ = 0;
     planStale_ = true;
     ++generation_;
+    wake_.come(); // set for the run of periods that ended
     if (!group_->ticking)
         replanOwn(anchor_); // a tick's own restart is planned when the settle ends
 }
@@ -80,7 +78,7 @@ void CoalescingTickTimer::stop() {
     if (group_->ticking)
         planStale_ = true;
     else
-        wake_.stop();
+        wake_.cancel();
 }
 
 void CoalescingTickTimer::setInterval(int ms) {
@@ -156,8 +154,8 @@ bool CoalescingTickTimer::settleGroup() {
             t->late_ = false;
             t->planStale_ = true;
         }
-        if (!t->active_ && t->wake_.isActive())
-            t->wake_.stop(); // stopped by a tick
+        if (!t->active_)
+            t->wake_.cancel(); // stopped by a tick
     }
     return acted;
 }
@@ -171,7 +169,7 @@ void CoalescingTickTimer::replanGroup(bool all) {
         return;
     std::int64_t at = -1;
     for (CoalescingTickTimer* t : group_->timers) {
-        if (!t->active_ || !(all || t->planStale_ || !t->wake_.isActive()))
+        if (!t->active_ || !(all || t->planStale_ || !t->wake_.isSet()))
             continue;
         if (at < 0)
             at = now();
@@ -186,17 +184,24 @@ void CoalescingTickTimer::replanOwn(std::int64_t at) {
     const int quiet = std::clamp(quietTicks_(kMaxQuietTicks), 0, kMaxQuietTicks);
     planned_ = quiet;
     const std::int64_t target = anchor_ + (delivered_ + quiet + 1) * periodNs_;
-    if (wake_.isActive() && target == wakeAt_)
+    if (wake_.isSet() && target == wakeAt_)
         return;
-    const std::int64_t wait = std::max<std::int64_t>(target - at, 0);
+    // A wake-up still to come that was set only because the timer sleeps
+    // through so many ticks at most stays where the plan moves later: the
+    // tick it comes for is one of the quiet ones, so it only runs the ticks
+    // due and plans again. Moving it would restart a Qt timer each time
+    // another timer's wake-up runs one of this timer's quiet ticks (the
+    // rotation's, while browsing is off, at every second of motion).
+    if (wake_.isSet() && wakeAtSleepLimit_ && wakeAt_ < target && wakeAt_ > at)
+        return;
     wakeAt_ = target;
-    // Rounded up: a Qt timer never fires before its time, so the tick is due
-    // when the wake-up comes.
-    wake_.start(int((wait + kNsPerMs - 1) / kNsPerMs));
+    wakeAtSleepLimit_ = quiet == kMaxQuietTicks;
+    wake_.set(target, at);
 }
 
 void CoalescingTickTimer::wake() {
     ++wakeUps_;
+    wake_.come();
     // Quiet ticks alone leave every other timer's plan as it was.
     replanGroup(settleGroup());
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/TimerPort.h"
+#include "common/ticks/PreciseWakeUp.h"
 
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -74,7 +74,7 @@ public:
     };
 
     // When the next wake-up is due on the clock; -1 when none is set.
-    std::int64_t nextWakeAt() const { return wake_.isActive() ? wakeAt_ : -1; }
+    std::int64_t nextWakeAt() const { return wake_.isSet() ? wakeAt_ : -1; }
     // Wake-ups so far, for measuring.
     long wakeUps() const { return wakeUps_; }
     // What the wake-up does; for tests that run the clock themselves.
@@ -104,7 +104,7 @@ private:
     std::function<void()> tick_;
     QuietTicks quietTicks_;
     Clock clock_; // empty: the steady clock
-    QTimer wake_;
+    PreciseWakeUp wake_{*this};
     int intervalMs_ = 0;
     std::int64_t periodNs_ = 1'000'000;
     bool active_ = false;
@@ -114,8 +114,9 @@ private:
     std::int64_t delivered_ = 0; // ticks run since then
     std::int64_t planned_ = 0;   // quiet ticks still to sleep through
     std::int64_t wakeAt_ = -1;
-    bool planStale_ = true;   // the wake-up no longer follows the plan
-    unsigned generation_ = 0; // changes on every start and stop
+    bool wakeAtSleepLimit_ = false; // the wake-up is for the longest sleep, not an act
+    bool planStale_ = true;         // the wake-up no longer follows the plan
+    unsigned generation_ = 0;       // changes on every start and stop
     // The settle under way: ticks still to run, whether more were missed,
     // when it began and the run of periods it began in.
     std::int64_t runnable_ = 0;

@@ -15,7 +15,10 @@ bool QtWindowFrame::rect(ScreenRect& rect) {
     // Qt works in device-independent pixels; the cursor lives in device pixels.
     const QRect frame = window_->frameGeometry();
     const double ratio = window_->devicePixelRatioF();
-    auto device = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    // At a ratio of 1 (most screens) the two are the same and nothing rounds.
+    auto device = [ratio](int v) {
+        return ratio == 1.0 ? v : static_cast<int>(std::lround(v * ratio));
+    };
     rect.left = device(frame.left());
     rect.top = device(frame.top());
     rect.right = device(frame.left() + frame.width());

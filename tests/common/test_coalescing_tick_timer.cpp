@@ -1,6 +1,8 @@
 #include "common/ticks/CoalescingTickTimer.h"
 
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -382,6 +384,56 @@ private slots:
         timer.stop();
         QVERIFY(ticks >= 4 * 4 - 1);
         QCOMPARE(timer.wakeUps(), long(counter.acts.size()));
+    }
+
+    // On the real clock and event loop, through steady stretches (the Qt
+    // timer firing again on its own) and changes of rhythm (the Qt timer
+    // started anew): each tick that acts comes at its time or after it, never
+    // before, and close to it; each act takes exactly one wake-up.
+    void realWakeUpsComeOnTime() {
+        constexpr std::int64_t kPeriod = 30 * kMs;
+        // The wait after each act: steady stretches and changes.
+        const std::vector<int> waits{1, 1, 1, 3, 3, 3, 0, 0, 0, 2, 2, 2, 1, 1};
+        std::size_t acts = 0;
+        int wait = waits.front(), count = 0;
+        std::int64_t anchor = -1, lastRead = 0;
+        long ticks = 0;
+        std::vector<std::int64_t> lateness; // of each act after its tick's time
+        const auto steadyNow = [] {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+        CoalescingTickTimer timer(
+            [&] {
+                ++ticks;
+                if (acts == waits.size())
+                    return; // done: every tick is quiet
+                if (wait > count) {
+                    ++count;
+                    return;
+                }
+                lateness.push_back(steadyNow() - (anchor + ticks * kPeriod));
+                count = 0;
+                wait = waits[acts++];
+            },
+            [&](int limit) {
+                return acts == waits.size() ? limit : std::clamp(wait - count, 0, limit);
+            },
+            [&] { return lastRead = steadyNow(); });
+        timer.setInterval(int(kPeriod / kMs));
+        timer.start();
+        anchor = lastRead; // the clock reading the periods start from
+        QTRY_VERIFY_WITH_TIMEOUT(acts == waits.size(), 5000);
+        timer.stop();
+
+        QCOMPARE(timer.wakeUps(), long(acts));
+        std::vector<std::int64_t> sorted = lateness;
+        std::sort(sorted.begin(), sorted.end());
+        QVERIFY2(sorted.front() >= 0, qPrintable(QString::number(sorted.front())));
+        // Late by well under a period as a rule (a loaded machine may delay a few).
+        QVERIFY2(sorted[sorted.size() / 2] < kPeriod / 4,
+                 qPrintable(QString::number(sorted[sorted.size() / 2])));
     }
 };
 
