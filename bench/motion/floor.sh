@@ -3,10 +3,10 @@
 # X work, in one run under a private Xvfb with openbox and a session bus of its
 # own (as on every desktop), at RANDOMIZE 0 with browsing off, so the pointer
 # moves every 200 ms inside the window:
-#   - instructions per pointer move (callgrind over --seconds of steady motion
-#     after --warmup seconds of it) of Tavrin and of the bare mover (an XTest
-#     move every 200 ms from where the pointer is, over its own window), and
-#     the widgets painted per move in each;
+#   - instructions per pointer move (callgrind over --seconds of motion, once
+#     after 30 s of it and once after --warmup seconds) of Tavrin and of the
+#     bare mover (an XTest move every 200 ms from where the pointer is, over its
+#     own window), and the widgets painted per move in each;
 #   - the resident memory (RSS and PSS, /proc/PID/smaps_rollup) of Tavrin
 #     while it moves, against a Qt window showing one label;
 #   - the CPU per move of Tavrin against the bare mover, both running at once
@@ -15,10 +15,11 @@
 #
 # usage: bench/motion/floor.sh [--warmup S] [--seconds S] [--cpu-seconds S] [--rounds N]
 #                              [--keep DIR] [path/to/tavrin]
-#   --warmup S       motion before callgrind counts (default 90: by then the
-#                    first-time work is done, a cursor shape and glyphs loaded
-#                    as the pointer first crosses a control)
-#   --seconds S      callgrind's window of steady motion (default 30)
+#   --warmup S       motion before the second count (default 90, at least 60:
+#                    by then the pointer has crossed most controls at least
+#                    once; the first count, after 30 s, still holds some first
+#                    crossings)
+#   --seconds S      each of callgrind's windows of motion (default 30)
 #   --cpu-seconds S  each round of the CPU comparison (default 20)
 #   --rounds N       rounds of the CPU comparison (default 3; 0 leaves it out)
 #   --keep DIR       keep the callgrind files there (callgrind_annotate reads them)
@@ -29,6 +30,7 @@ set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 PROGRAM="$ROOT/build/tavrin"
+EARLY=30
 WARMUP=90
 SECONDS_COUNTED=30
 CPU_SECONDS=20
@@ -41,10 +43,11 @@ while (($#)); do
     --cpu-seconds) CPU_SECONDS="$2"; shift 2 ;;
     --rounds) ROUNDS="$2"; shift 2 ;;
     --keep) KEEP="$(mkdir -p "$2" && realpath "$2")"; shift 2 ;;
-    -h | --help) sed -n '2,26p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,27p' "$0"; exit 0 ;;
     *) PROGRAM="$1"; shift ;;
     esac
 done
+((WARMUP >= EARLY + SECONDS_COUNTED)) || { echo "floor.sh: --warmup must be at least $((EARLY + SECONDS_COUNTED))" >&2; exit 2; }
 PROGRAM="$(realpath "$PROGRAM")"
 HELPERS="$(dirname "$PROGRAM")/bench/motion"
 
@@ -112,28 +115,39 @@ calls_into() {
 }
 
 # --- 1. instructions per move ------------------------------------------------------
-# counted NAME PROGRAM ARGS...: runs the program under callgrind, lets it move
-# for WARMUP s, counts SECONDS_COUNTED s of it; sets IR, MOVES and OUT.
-counted() {
-    local name="$1" out="$WORK/$1.callgrind"
-    shift
-    echo "callgrind: $name, $WARMUP s of warm-up, then $SECONDS_COUNTED s counted..." >&2
-    start "$name" valgrind --tool=callgrind --log-file="$WORK/$name.valgrind" \
-        --callgrind-out-file="$out" "$@"
-    sleep "$WARMUP"
+# window NAME LABEL: counts SECONDS_COUNTED s of the running program's motion
+# from now, in a dump of its own; sets IR, MOVES and OUT.
+window() {
+    local name="$1" label="$2" out="$WORK/$1.callgrind"
     callgrind_control --zero "$PID" >/dev/null
-    "$HELPERS/bench_pointer_watch" "$SECONDS_COUNTED" "$WORK/$name.moves" >"$WORK/$name.watch" &
+    "$HELPERS/bench_pointer_watch" "$SECONDS_COUNTED" "$WORK/$name.$label.moves" >"$WORK/$name.watch" &
     local watch=$!
     for _ in $(seq 200); do grep -q ready "$WORK/$name.watch" 2>/dev/null && break; sleep 0.01; done
     sleep "$SECONDS_COUNTED"
-    callgrind_control --dump="counted" "$PID" >/dev/null
+    callgrind_control --dump="$label" "$PID" >/dev/null
     wait "$watch" || true
-    stop
     OUT="$(ls -t "$out".* 2>/dev/null | head -n1)"
     [[ -n $OUT ]] || die "callgrind wrote no dump for $name"
     IR="$(awk '/^summary:/ { print $2 }' "$OUT")"
-    MOVES="$(wc -l <"$WORK/$name.moves")"
-    [[ -z $KEEP ]] || cp "$OUT" "$KEEP/$name.callgrind"
+    MOVES="$(wc -l <"$WORK/$name.$label.moves")"
+    [[ -z $KEEP ]] || cp "$OUT" "$KEEP/$name.$label.callgrind"
+}
+# counted NAME PROGRAM ARGS...: runs the program under callgrind and counts two
+# windows of its motion: the first SECONDS_COUNTED s after EARLY s (EARLY_IR,
+# EARLY_MOVES; while the pointer still crosses some controls for the first
+# time) and the same after WARMUP s (IR, MOVES and OUT).
+counted() {
+    local name="$1"
+    shift
+    echo "callgrind: $name, $SECONDS_COUNTED s counted after $EARLY s and after $WARMUP s..." >&2
+    start "$name" valgrind --tool=callgrind --log-file="$WORK/$name.valgrind" \
+        --callgrind-out-file="$WORK/$name.callgrind" "$@"
+    sleep "$EARLY"
+    window "$name" early
+    EARLY_IR="$IR" EARLY_MOVES="$MOVES"
+    sleep "$((WARMUP - EARLY - SECONDS_COUNTED))"
+    window "$name" steady
+    stop
 }
 per_move() { awk -v n="$1" -v m="$2" 'BEGIN { if (m > 0) printf "%.0f", n / m; else print "inf" }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
@@ -143,11 +157,13 @@ paints() { # paints PER-MOVE-DIVISOR FILE: painted widgets per move, by class
 }
 
 counted tavrin "$PROGRAM"
-T_IR="$IR" T_MOVES="$MOVES" T_OUT="$OUT"
+T_IR="$IR" T_MOVES="$MOVES" T_OUT="$OUT" TE_IR="$EARLY_IR" TE_MOVES="$EARLY_MOVES"
 counted bare "$HELPERS/bench_bare_mover" --every 200
-B_IR="$IR" B_MOVES="$MOVES" B_OUT="$OUT"
+B_IR="$IR" B_MOVES="$MOVES" B_OUT="$OUT" BE_IR="$EARLY_IR" BE_MOVES="$EARLY_MOVES"
 T_PER="$(per_move "$T_IR" "$T_MOVES")"
 B_PER="$(per_move "$B_IR" "$B_MOVES")"
+TE_PER="$(per_move "$TE_IR" "$TE_MOVES")"
+BE_PER="$(per_move "$BE_IR" "$BE_MOVES")"
 T_FLUSH="$(calls_into "$T_OUT" '^QWidgetRepaintManager::paintAndFlush\(\)$' | awk '{ s += $1 } END { print s + 0 }')"
 B_FLUSH="$(calls_into "$B_OUT" '^QWidgetRepaintManager::paintAndFlush\(\)$' | awk '{ s += $1 } END { print s + 0 }')"
 
@@ -187,9 +203,12 @@ echo
 echo "Tavrin at the floor: RANDOMIZE 0, browsing off, Xvfb + openbox, a session bus"
 row "figure" "measured" "target"
 row "--------------------------------------------" "----------------------------------" "------"
-row "Instructions per move, Tavrin" "$T_PER ($T_IR Ir / $T_MOVES moves)"
-row "Instructions per move, bare mover" "$B_PER ($B_IR Ir / $B_MOVES moves)"
-row "Ratio, Tavrin / bare mover" "$(ratio "$T_PER" "$B_PER")" "<= 1.25"
+row "Instructions per move after ${EARLY} s, Tavrin" "$TE_PER ($TE_IR Ir / $TE_MOVES moves)"
+row "Instructions per move after ${EARLY} s, bare" "$BE_PER ($BE_IR Ir / $BE_MOVES moves)"
+row "Ratio after ${EARLY} s, Tavrin / bare mover" "$(ratio "$TE_PER" "$BE_PER")" "<= 1.25"
+row "Instructions per move after ${WARMUP} s, Tavrin" "$T_PER ($T_IR Ir / $T_MOVES moves)"
+row "Instructions per move after ${WARMUP} s, bare" "$B_PER ($B_IR Ir / $B_MOVES moves)"
+row "Ratio after ${WARMUP} s, Tavrin / bare mover" "$(ratio "$T_PER" "$B_PER")" "<= 1.25"
 row "Repaints (paintAndFlush) per move, T / bare" "$(ratio "$T_FLUSH" "$T_MOVES") / $(ratio "$B_FLUSH" "$B_MOVES")"
 row "RSS of Tavrin while moving" "$(mib "$T_RSS") MiB (PSS $(mib "$T_PSS"), peak $(mib "$T_HWM"))"
 row "RSS of a one-label Qt window" "$(mib "$L_RSS") MiB (PSS $(mib "$L_PSS"), peak $(mib "$L_HWM"))"
@@ -214,7 +233,8 @@ done
 printf '  %-52s %10s %10s\n' "part" "Tavrin" "bare"
 for part in "QGuiApplicationPrivate::processMouseEvent(" "QWidgetRepaintManager::paintAndFlush()" \
     "QTimerInfoList::activateTimers()" "QXcbConnection::processXcbEvents(" "X11Cursor::read(" \
-    "X11Cursor::moveTo(" "CoalescingTickTimer::wake()" "HintLine::eventFilter(" "frmMain::mouseMoveEvent("; do
+    "X11Cursor::moveTo(" "CoalescingTickTimer::wake()" "HintLine::eventFilter(" "frmMain::mouseMoveEvent(" \
+    "ButtonPaintMemo::paint(" "LabelPaintCache::eventFilter("; do
     printf '  %-52s %10s %10s\n' "${part%%(*}" "$(per_move "$(inclusive tavrin "$part")" "$T_MOVES")" \
         "$(per_move "$(inclusive bare "$part")" "$B_MOVES")"
 done
