@@ -1,5 +1,6 @@
 // The main window under the offscreen platform, with a real store file in a
 // private config folder and fakes only behind the pointer and browser ports.
+#include "EventCount.h"
 #include "FakeBrowser.h"
 #include "FakeMotionPorts.h"
 #include "RunProbe.h"
@@ -374,13 +375,7 @@ private slots:
     void movesEndAtTheNamedControl() {
         frmMain w(fakes());
         w.show();
-        struct MoveCount : QObject {
-            int moves = 0;
-            bool eventFilter(QObject*, QEvent* e) override {
-                moves += e->type() == QEvent::MouseMove;
-                return false;
-            }
-        } atWindow;
+        EventCount atWindow(QEvent::MouseMove);
         w.installEventFilter(&atWindow);
         ToolButtonBar* bar = w.ui().tbToolbar;
         for (QWidget* control : std::initializer_list<QWidget*>{
@@ -388,9 +383,9 @@ private slots:
                  w.ui().slRandomize, bar, bar->widgetForAction(w.sitesButton())})
             moveOver(control);
         QCOMPARE(w.ui().lblTop->text(), QStringLiteral("Edit site list"));
-        QCOMPARE(atWindow.moves, 0);
+        QCOMPARE(atWindow.count, 0);
         moveOver(&w, QPoint(w.width() - 2, w.height() - 30));
-        QCOMPARE(atWindow.moves, 1);
+        QCOMPARE(atWindow.count, 1);
 
         QSlider* slider = w.ui().slRandomize;
         const int before = slider->value();
@@ -408,16 +403,10 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QSlider* slider = w.ui().slRandomize;
-        struct PaintCount : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* e) override {
-                paints += e->type() == QEvent::Paint;
-                return false;
-            }
-        } count;
+        EventCount count(QEvent::Paint);
         slider->installEventFilter(&count);
         QTest::qWait(50);
-        count.paints = 0;
+        count.count = 0;
         const QPoint handle = slider->rect().center();
         for (int i = 0; i < 3; ++i) {
             QTest::mouseMove(&w, slider->mapTo(&w, handle));
@@ -425,11 +414,11 @@ private slots:
             QTest::mouseMove(&w, QPoint(w.width() - 2, w.height() - 30));
             QTest::qWait(30);
         }
-        QCOMPARE(count.paints, 0);
+        QCOMPARE(count.count, 0);
         QTest::mousePress(slider, Qt::LeftButton, {}, handle);
         QTest::mouseMove(slider, handle + QPoint(20, 0));
         QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(20, 0));
-        QTRY_VERIFY(count.paints > 0);
+        QTRY_VERIFY(count.count > 0);
     }
 
     void hints_data() {
@@ -665,13 +654,7 @@ private slots:
         frmMain w(fakes());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        struct PaintCount : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* event) override {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        } count;
+        EventCount count(QEvent::Paint);
         QLabel* line = w.ui().lblTop;
         moveOver(w.ui().cbStart);
         QCoreApplication::processEvents();
@@ -680,11 +663,11 @@ private slots:
             moveOver(w.ui().cbStart, QPoint(x, 5));
         moveOver(&w, QPoint(w.width() - 2, w.height() - 30));
         QCoreApplication::processEvents();
-        QCOMPARE(count.paints, 0);
+        QCOMPARE(count.count, 0);
         moveOver(w.ui().edDelay);
         QCOMPARE(line->text(), QStringLiteral("TIME delay (sec.)"));
         QCoreApplication::processEvents();
-        QVERIFY(count.paints > 0);
+        QVERIFY(count.count > 0);
     }
 
     void toolbarHintByX() {
