@@ -83,6 +83,21 @@ struct Rig {
     bool bounced() const { return s.ExtraDelay == 0 && s.PageSeconds == s.BrowseTime; }
 };
 
+// The wait a row of the quiet-count tables sets: the delay, its random part,
+// the wait count, the work period and a pending restart.
+void setWaitFromRow(Rig& rig) {
+    QFETCH(int, delayTicks);
+    QFETCH(double, extraDelay);
+    QFETCH(int, moverTicks);
+    QFETCH(bool, workPhase);
+    QFETCH(bool, restartPending);
+    rig.s.DelayTicks = delayTicks;
+    rig.s.ExtraDelay = extraDelay;
+    rig.s.MoverTicks = moverTicks;
+    rig.s.WorkPhase = workPhase;
+    rig.s.MoverRestartPending = restartPending;
+}
+
 } // namespace
 
 class TestMotion : public QObject {
@@ -579,19 +594,13 @@ private slots:
             << kMax << 1.0 << kMax << false << false << 20;
     }
     void quietTicks() {
-        QFETCH(int, delayTicks);
-        QFETCH(double, extraDelay);
-        QFETCH(int, moverTicks);
-        QFETCH(bool, workPhase);
-        QFETCH(bool, restartPending);
         QFETCH(int, quiet);
         constexpr int kLimit = 20;
         Rig rig;
-        rig.s.DelayTicks = delayTicks;
-        rig.s.ExtraDelay = extraDelay;
-        rig.s.MoverTicks = moverTicks;
-        rig.s.WorkPhase = workPhase;
-        rig.s.MoverRestartPending = restartPending;
+        setWaitFromRow(rig);
+        const std::int32_t moverTicks = rig.s.MoverTicks;
+        const bool workPhase = rig.s.WorkPhase;
+        const bool restartPending = rig.s.MoverRestartPending;
         QCOMPARE(quietMoverTicks(rig.s, kLimit), quiet);
 
         const double extraBefore = rig.s.ExtraDelay;
@@ -683,19 +692,14 @@ private slots:
         QTest::newRow("no restart: the quiet ticks") << 5 << -2.0 << 0 << false << false << 3;
     }
     void sleepableTicks() {
-        QFETCH(int, delayTicks);
-        QFETCH(double, extraDelay);
-        QFETCH(int, moverTicks);
-        QFETCH(bool, workPhase);
-        QFETCH(bool, restartPending);
         QFETCH(int, sleepable);
         constexpr int kLimit = 20;
         Rig rig;
-        rig.s.DelayTicks = delayTicks;
-        rig.s.ExtraDelay = extraDelay;
-        rig.s.MoverTicks = moverTicks;
-        rig.s.WorkPhase = workPhase;
-        rig.s.MoverRestartPending = restartPending;
+        setWaitFromRow(rig);
+        const std::int32_t moverTicks = rig.s.MoverTicks;
+        const double extraDelay = rig.s.ExtraDelay;
+        const bool workPhase = rig.s.WorkPhase;
+        const bool restartPending = rig.s.MoverRestartPending;
         QCOMPARE(sleepableMoverTicks(rig.s, kLimit), sleepable);
 
         for (int i = 0; i < sleepable; ++i)
