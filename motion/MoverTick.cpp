@@ -89,6 +89,14 @@ int quietMoverTicks(const MainWindowState& s, int limit) {
     return ticksBelow(moverWait(s), s.MoverTicks, limit);
 }
 
+int sleepableMoverTicks(const MainWindowState& s, int limit) {
+    // The restart's tick counts the wait as a quiet one would; it is the
+    // first of the ticks below the wait.
+    if (s.MoverRestartPending && !s.WorkPhase)
+        return ticksBelow(moverWait(s), s.MoverTicks, limit);
+    return quietMoverTicks(s, limit);
+}
+
 void tmMover_Timer(MainWindowState& s, const MoverPorts& p) {
     const MoverTickDecision decision = decideMoverTick(s, s.MoverTicks);
     if (decision.hold)

@@ -42,3 +42,10 @@ MoverTickDecision decideMoverTick(const MainWindowState& s, std::int32_t moverTi
 // the same state as running them on time: the mover's timer need not wake the
 // program for them.
 int quietMoverTicks(const MainWindowState& s, int limit);
+
+// How many of the coming mover ticks its timer may sleep through if the state
+// stayed as it is now; at most `limit`. Besides the quiet ticks, a pending
+// restart's tick that does not move: the timer restarts itself as of the time
+// a tick slept through was due, which leaves the next ticks where they were,
+// so the tick run late has the effect it has on time.
+int sleepableMoverTicks(const MainWindowState& s, int limit);

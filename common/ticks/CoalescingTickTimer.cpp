@@ -58,10 +58,15 @@ std::int64_t CoalescingTickTimer::now() const {
 }
 
 void CoalescingTickTimer::start() {
+    const Group& group = *group_;
+    const bool asOfTick = group.ticking && group.tickAt >= 0;
     active_ = true;
-    anchor_ = now();
+    anchor_ = asOfTick ? group.tickAt : now();
     delivered_ = 0;
-    planned_ = 0;
+    // Restarted by its own tick as of that tick's time, at the same period,
+    // the timer's ticks keep their times, and so the plan for them holds.
+    if (!asOfTick || group.ticker != this)
+        planned_ = 0;
     runnable_ = 0;
     planStale_ = true;
     ++generation_;
@@ -83,7 +88,10 @@ void CoalescingTickTimer::stop() {
 
 void CoalescingTickTimer::setInterval(int ms) {
     intervalMs_ = ms;
-    periodNs_ = std::max(ms, 1) * kNsPerMs;
+    const std::int64_t periodNs = std::max(ms, 1) * kNsPerMs;
+    if (periodNs != periodNs_)
+        planned_ = 0; // planned for ticks at the old period
+    periodNs_ = periodNs;
     if (active_)
         start();
 }
@@ -98,22 +106,8 @@ bool CoalescingTickTimer::settleGroup() {
         return false;
     const std::int64_t settledAt = now(); // the timers of a group run on one clock
     bool anyDue = false;
-    for (CoalescingTickTimer* t : group.timers) {
-        t->runnable_ = 0;
-        t->late_ = false;
-        if (!t->active_)
-            continue;
-        t->settledAt_ = settledAt;
-        t->settleGeneration_ = t->generation_;
-        const std::int64_t due = (settledAt - t->anchor_) / t->periodNs_ - t->delivered_;
-        if (due <= 0)
-            continue;
-        // The quiet ticks slept through and the one after them; any more were
-        // missed, as a late plain timer misses them.
-        t->runnable_ = std::min(due, t->planned_ + 1);
-        t->late_ = due > t->runnable_;
-        anyDue = true;
-    }
+    for (CoalescingTickTimer* t : group.timers)
+        anyDue |= t->takeDueTicks(settledAt);
     if (!anyDue)
         return false;
     // The due ticks of all timers, earliest first.
@@ -132,20 +126,26 @@ bool CoalescingTickTimer::settleGroup() {
             break;
         ++next->delivered_;
         --next->runnable_;
-        if (next->planned_ > 0) {
+        const bool slept = next->planned_ > 0;
+        if (slept) {
             --next->planned_; // one of the quiet ticks planned: it changes nothing shared
         } else {
             acted = true;
             next->planStale_ = true;
         }
+        group.ticker = next;
+        group.tickAt = slept ? nextAt : -1;
         {
             TickingScope scope(group.ticking);
             next->tick_();
         }
-        // A tick that stopped or restarted a timer ends that timer's run.
+        group.ticker = nullptr;
+        group.tickAt = -1;
+        // A tick that stopped or restarted a timer ends that timer's run; a
+        // restart as of a tick slept through may leave ticks due already.
         for (CoalescingTickTimer* t : group.timers)
-            if (!t->active_ || t->generation_ != t->settleGeneration_)
-                t->runnable_ = 0, t->late_ = false;
+            if (t->generation_ != t->settleGeneration_)
+                t->takeDueTicks(settledAt);
     }
     for (CoalescingTickTimer* t : group.timers) {
         if (t->late_) {
@@ -158,6 +158,23 @@ bool CoalescingTickTimer::settleGroup() {
             t->wake_.cancel(); // stopped by a tick
     }
     return acted;
+}
+
+bool CoalescingTickTimer::takeDueTicks(std::int64_t settledAt) {
+    runnable_ = 0;
+    late_ = false;
+    settledAt_ = settledAt;
+    settleGeneration_ = generation_;
+    if (!active_)
+        return false;
+    const std::int64_t due = (settledAt - anchor_) / periodNs_ - delivered_;
+    if (due <= 0)
+        return false;
+    // The quiet ticks slept through and the one after them; any more were
+    // missed, as a late plain timer misses them.
+    runnable_ = std::min(due, planned_ + 1);
+    late_ = due > runnable_;
+    return true;
 }
 
 void CoalescingTickTimer::replan() {

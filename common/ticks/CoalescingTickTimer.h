@@ -20,6 +20,11 @@
 // machine slept, is run once and the period starts again from then, as Qt's
 // own timers do.
 //
+// A tick slept through that restarts a timer restarts it as of its own time,
+// when a plain timer would have run it; restarting its own timer then leaves
+// the periods where they were, so the quiet ticks planned after it still
+// hold. Every other start counts from the clock's now.
+//
 // Timers whose ticks read what each other's ticks write are joined into one
 // group: a wake-up, a settle or a change of any of them runs the due ticks of
 // all of them in the order of their times, as plain timers would have run
@@ -87,6 +92,11 @@ private:
     struct Group {
         std::vector<CoalescingTickTimer*> timers; // in the order they joined
         bool ticking = false;                     // a tick of the group is running
+        // The timer of the running tick, and the time a start counts from
+        // while it runs: the tick's own time for one slept through, else -1
+        // for the clock's now.
+        const CoalescingTickTimer* ticker = nullptr;
+        std::int64_t tickAt = -1;
         int changeDepth = 0;
     };
 
@@ -96,6 +106,9 @@ private:
     // Runs the due ticks of the group; true when one of them may have acted
     // (it was not one of the quiet ticks planned), so every plan may be stale.
     bool settleGroup();
+    // Takes the ticks of the current run of periods that are due at
+    // `settledAt` into the settle; true when there are any.
+    bool takeDueTicks(std::int64_t settledAt);
     void replanOwn(std::int64_t now);
     // Replans the group, or when `all` is false only the timers whose own
     // plan has run out; reads the clock once.

@@ -41,7 +41,7 @@ private:
 Run::Run(Ports ports, RunView& view)
     : ports_(std::move(ports)), view_(view),
       tmMover_([this] { tmMover_Timer(); },
-               [this](int limit) { return quietMoverTicks(s_, limit); }, ports_.tickClock),
+               [this](int limit) { return sleepableMoverTicks(s_, limit); }, ports_.tickClock),
       tmBrowse_([this] { tmBrowse_Timer(); },
                 [this](int limit) { return quietBrowseTicks(s_, limit); }, ports_.tickClock),
       tmTimer_([this] { tmTimer_Timer(); },

@@ -270,6 +270,71 @@ private slots:
                  (std::vector<std::int64_t>{100'300'000, 200'300'000, 300'600'000, 400'600'000}));
     }
 
+    // A counter that restarts its own timer at its next tick, as the mover
+    // does after the pointer crossed the window, and counts that tick as one
+    // it may sleep through. The restart comes from outside at 250 ms; the
+    // tick at 350 ms restarts the timer again, and the count (wait 3) goes
+    // on to its act at 650 ms, as on a plain timer restarted on time.
+    void restartFromSleptTick_data() {
+        QTest::addColumn<qint64>("wakeMs"); // when the clock reaches the wake-up; 0: on time
+        QTest::addColumn<QList<qint64>>("actsUs");
+        QTest::addColumn<qint64>("nextWakeMs");
+        QTest::addColumn<long>("wakeUps");
+        QTest::newRow("on time") << qint64(0) << QList<qint64>{650'300, 1050'300} << qint64(1450)
+                                 << 2L;
+        // The ticks slept through still run in order; the late one acts once
+        // and the periods start again from it, as without the restart.
+        QTest::newRow("after the machine slept")
+            << qint64(5000) << QList<qint64>{5000'000} << qint64(5400) << 1L;
+    }
+    void restartFromSleptTick() {
+        QFETCH(qint64, wakeMs);
+        QFETCH(QList<qint64>, actsUs);
+        QFETCH(qint64, nextWakeMs);
+        QFETCH(long, wakeUps);
+        Rig rig;
+        bool restartPending = false;
+        CoalescingTickTimer timer(
+            [&] {
+                if (restartPending) {
+                    restartPending = false;
+                    timer.stop();
+                    timer.setInterval(100);
+                    timer.start();
+                }
+                rig.counter.tick();
+            },
+            [&](int limit) { return rig.counter.quiet(limit); }, [&] { return rig.now; });
+        timer.setInterval(100);
+        rig.counter.wait = 3;
+        timer.start();
+        rig.now = 250 * kMs;
+        {
+            CoalescingTickTimer::Change change(timer);
+            restartPending = true;
+            rig.counter.count = 0;
+            timer.start();
+        }
+        QCOMPARE(timer.nextWakeAt(), 650 * kMs); // none for the restart's tick
+        const long wakeUpsBefore = timer.wakeUps();
+        if (wakeMs > 0) {
+            rig.now = wakeMs * kMs;
+            timer.wake();
+        } else {
+            while (timer.nextWakeAt() <= 1100 * kMs) {
+                rig.now = timer.nextWakeAt() + rig.lateness;
+                timer.wake();
+            }
+        }
+        QList<qint64> acts;
+        for (std::int64_t at : rig.counter.acts)
+            acts << at / 1000;
+        QCOMPARE(acts, actsUs);
+        QVERIFY(!restartPending);
+        QCOMPARE(timer.nextWakeAt(), nextWakeMs * kMs);
+        QCOMPARE(timer.wakeUps() - wakeUpsBefore, wakeUps);
+    }
+
     // A wake-up far too late runs the ticks slept through and the one that
     // acts, once; the periods then start again from the late time.
     void lateWakeUpRunsOnce() {

@@ -83,6 +83,21 @@ struct Rig {
     bool bounced() const { return s.ExtraDelay == 0 && s.PageSeconds == s.BrowseTime; }
 };
 
+// The wait a row of the quiet-count tables sets: the delay, its random part,
+// the wait count, the work period and a pending restart.
+void setWaitFromRow(Rig& rig) {
+    QFETCH(int, delayTicks);
+    QFETCH(double, extraDelay);
+    QFETCH(int, moverTicks);
+    QFETCH(bool, workPhase);
+    QFETCH(bool, restartPending);
+    rig.s.DelayTicks = delayTicks;
+    rig.s.ExtraDelay = extraDelay;
+    rig.s.MoverTicks = moverTicks;
+    rig.s.WorkPhase = workPhase;
+    rig.s.MoverRestartPending = restartPending;
+}
+
 } // namespace
 
 class TestMotion : public QObject {
@@ -579,19 +594,13 @@ private slots:
             << kMax << 1.0 << kMax << false << false << 20;
     }
     void quietTicks() {
-        QFETCH(int, delayTicks);
-        QFETCH(double, extraDelay);
-        QFETCH(int, moverTicks);
-        QFETCH(bool, workPhase);
-        QFETCH(bool, restartPending);
         QFETCH(int, quiet);
         constexpr int kLimit = 20;
         Rig rig;
-        rig.s.DelayTicks = delayTicks;
-        rig.s.ExtraDelay = extraDelay;
-        rig.s.MoverTicks = moverTicks;
-        rig.s.WorkPhase = workPhase;
-        rig.s.MoverRestartPending = restartPending;
+        setWaitFromRow(rig);
+        const std::int32_t moverTicks = rig.s.MoverTicks;
+        const bool workPhase = rig.s.WorkPhase;
+        const bool restartPending = rig.s.MoverRestartPending;
         QCOMPARE(quietMoverTicks(rig.s, kLimit), quiet);
 
         const double extraBefore = rig.s.ExtraDelay;
@@ -660,6 +669,52 @@ private slots:
                             ++acting;
                         }
         QVERIFY(acting > 0); // the spread holds states of both kinds
+    }
+
+    // The ticks the mover's timer may sleep through: the quiet ones and,
+    // first of them, a pending restart's tick that only counts. Each reads no
+    // pointer and draws nothing; the restart's tick restarts the timer (which
+    // the timer then does as of that tick's own time) and nothing else; the
+    // tick after them moves. A count that took in a restart's tick that moves
+    // would let the timer sleep through a move.
+    void sleepableTicks_data() {
+        QTest::addColumn<int>("delayTicks");
+        QTest::addColumn<double>("extraDelay");
+        QTest::addColumn<int>("moverTicks");
+        QTest::addColumn<bool>("workPhase");
+        QTest::addColumn<bool>("restartPending");
+        QTest::addColumn<int>("sleepable");
+        QTest::newRow("restart, then the wait") << 1 << 0.0 << 0 << false << true << 1;
+        QTest::newRow("restart, a fraction adds a tick") << 3 << 0.5 << 0 << false << true << 4;
+        QTest::newRow("restart, long wait, capped") << 50 << 0.0 << 0 << false << true << 20;
+        QTest::newRow("restart and move: it acts") << 1 << 0.0 << 1 << false << true << 0;
+        QTest::newRow("restart held by a work period") << 1 << 0.0 << 5 << true << true << 20;
+        QTest::newRow("no restart: the quiet ticks") << 5 << -2.0 << 0 << false << false << 3;
+    }
+    void sleepableTicks() {
+        QFETCH(int, sleepable);
+        constexpr int kLimit = 20;
+        Rig rig;
+        setWaitFromRow(rig);
+        const std::int32_t moverTicks = rig.s.MoverTicks;
+        const double extraDelay = rig.s.ExtraDelay;
+        const bool workPhase = rig.s.WorkPhase;
+        const bool restartPending = rig.s.MoverRestartPending;
+        QCOMPARE(sleepableMoverTicks(rig.s, kLimit), sleepable);
+
+        for (int i = 0; i < sleepable; ++i)
+            rig.tick();
+        const bool restarted = restartPending && !workPhase && sleepable > 0;
+        QCOMPARE(rig.timer.calls, restarted ? kRestart : std::vector<Call>{});
+        QCOMPARE(rig.s.MoverRestartPending, restartPending && !restarted);
+        QCOMPARE(rig.cursor.reads, 0);
+        QCOMPARE(rig.random.draws, 0);
+        QCOMPARE(rig.s.ExtraDelay, extraDelay);
+        QCOMPARE(rig.s.MoverTicks, workPhase ? moverTicks : moverTicks + sleepable);
+        if (sleepable < kLimit) {
+            rig.tick();
+            QCOMPARE(rig.cursor.moves.size(), std::size_t{1});
+        }
     }
 
     void tickAllocatesNothing() {

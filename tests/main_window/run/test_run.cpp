@@ -354,6 +354,55 @@ private slots:
         QCOMPARE(run.moverTimer().nextWakeAt() % kTick, (350 * kMs) % kTick);
     }
 
+    // While the motion runs, the program's own moves take the pointer over
+    // the window, so a crossing follows nearly every move: each restarts the
+    // wait, and the next tick restarts the timer once more. That tick only
+    // counts, and runs with the next move's wake-up rather than one of its
+    // own: the mover wakes once per move, and the moves come when plain
+    // timers make them.
+    void crossingsAfterMovesCostNoWakeUps() {
+        PlainProgram plain;
+        Rig rig;
+        ProgramRandom random;
+        Timeline timeline{&rig.now};
+        TimedCursor runCursor{timeline};
+        rig.cursor = &runCursor;
+        rig.random = &random;
+        Run& run = rig.start();
+        rig.view.slide(300);
+        rig.view.type(ParameterField::Delay, QStringLiteral("0.3"));
+        rig.view.type(ParameterField::BrowseTime, QStringLiteral("0"));
+        run.cbStart_Click();
+        copyTickState(run.state(), plain.s);
+        plain.cursor.pos = runCursor.pos;
+        plain.random = random;
+        plain.mover.start();
+        plain.browse.start();
+        CoalescingTickTimer& mover = RunProbe::moverTimer(run);
+
+        const long wakeUpsBefore = mover.wakeUps();
+        for (int crossing = 0; crossing < 40; ++crossing) {
+            const qsizetype moves = timeline.events.size();
+            while (timeline.events.size() == moves) {
+                QVERIFY(mover.nextWakeAt() >= 0);
+                rig.runUntil(mover.nextWakeAt());
+            }
+            rig.runUntil(rig.now + 3 * kMs + crossing * 100'000); // a little after the move
+            plain.runUntil(rig.now, rig.window);
+            run.Form_MouseMove();
+            Form_MouseMove(plain.s, plain.mover);
+        }
+        rig.runUntil(rig.now + 2000 * kMs);
+        plain.runUntil(rig.now, rig.window);
+        mover.settle();
+
+        QVERIFY2(timeline.events.size() > 40, qPrintable(QString::number(timeline.events.size())));
+        QCOMPARE(timeline.events, plain.timeline.events);
+        QCOMPARE(tickState(run.state()), tickState(plain.s));
+        QCOMPARE(mover.wakeUps() - wakeUpsBefore, long(timeline.events.size()));
+        run.cbStart_Click();
+    }
+
     // A bounce of the cursor gives the current site its whole browse time
     // again: the mover's tick calls on the rotation, which restarts its period.
     void aBounceRestartsTheBrowsePeriod() {
