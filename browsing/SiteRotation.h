@@ -16,8 +16,6 @@ void tmBrowse_Timer(MainWindowState& s, RandomSource& random, BrowserFactory& fa
 struct BrowseTickDecision {
     bool endsPeriod = false;       // draws the next period and a site
     std::int32_t counterAfter = 0; // BrowseTicks once the tick is over
-    // Draws no random number and touches no browser; only BrowseTicks changes.
-    bool quiet() const { return !endsPeriod; }
 };
 
 // The decision of a tick on the state `s` with its second count at `browseTicks`.

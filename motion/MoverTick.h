@@ -30,8 +30,6 @@ struct MoverTickDecision {
     bool restart = false;          // a restart is pending: the timer starts again
     bool move = false;             // the wait is over: the cursor moves (else the wait is counted)
     std::int32_t counterAfter = 0; // MoverTicks once the tick is over
-    // Touches no port and draws no random number; only MoverTicks changes.
-    bool quiet() const { return hold || !(restart || move); }
 };
 
 // The decision of a tick on the state `s` with its wait count at `moverTicks`.

@@ -15,8 +15,6 @@ void tmTimer_Timer(MainWindowState& s, PagePort& pages);
 struct ScheduleTickDecision {
     bool endsPhase = false;        // switches between work and pause
     std::int32_t counterAfter = 0; // PhaseSeconds once the tick is over
-    // Shows no page and leaves WorkPhase alone; only PhaseSeconds changes.
-    bool quiet() const { return !endsPhase; }
 };
 
 // The decision of a tick on the state `s` with its phase count at `phaseSeconds`.

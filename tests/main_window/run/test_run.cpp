@@ -651,8 +651,11 @@ private slots:
     // Over runs of several kinds, each tick a timer sleeps through, when it
     // is run late (as a change or the next wake-up runs it), changes nothing
     // but its own counter: no move, no browser call, no page, no hint, no
-    // other field of the state. A quiet count wired to the wrong tick or to
-    // the wrong state would let a timer sleep through a tick that acts.
+    // other field of the state. (A mover tick that only carries out a
+    // restart the pointer left pending may be slept through too; these runs
+    // never cross the window, and crossingsAfterMovesCostNoWakeUps has those.)
+    // A quiet count wired to the wrong tick or to the wrong state would let a
+    // timer sleep through a tick that acts.
     void quietTicksChangeOnlyTheirCounters_data() {
         QTest::addColumn<QString>("delay");
         QTest::addColumn<QString>("browseTime");
