@@ -23,6 +23,7 @@
 #   --cpu-seconds S  each round of the CPU comparison (default 20)
 #   --rounds N       rounds of the CPU comparison (default 3; 0 leaves it out)
 #   --keep DIR       keep the callgrind files there (callgrind_annotate reads them)
+#   --helpers DIR    where the helpers are (default <the program's folder>/bench/motion)
 #   path             the program (default build/tavrin); the helpers are in
 #                    <its folder>/bench/motion (-DTAVRIN_BUILD_BENCHMARKS=ON)
 set -euo pipefail
@@ -36,6 +37,7 @@ SECONDS_COUNTED=30
 CPU_SECONDS=20
 ROUNDS=3
 KEEP=""
+HELPERS=""
 while (($#)); do
     case "$1" in
     --warmup) WARMUP="$2"; shift 2 ;;
@@ -43,13 +45,14 @@ while (($#)); do
     --cpu-seconds) CPU_SECONDS="$2"; shift 2 ;;
     --rounds) ROUNDS="$2"; shift 2 ;;
     --keep) KEEP="$(mkdir -p "$2" && realpath "$2")"; shift 2 ;;
-    -h | --help) sed -n '2,27p' "$0"; exit 0 ;;
+    --helpers) HELPERS="$(realpath "$2")"; shift 2 ;;
+    -h | --help) sed -n '2,28p' "$0"; exit 0 ;;
     *) PROGRAM="$1"; shift ;;
     esac
 done
 ((WARMUP >= EARLY + SECONDS_COUNTED)) || { echo "floor.sh: --warmup must be at least $((EARLY + SECONDS_COUNTED))" >&2; exit 2; }
 PROGRAM="$(realpath "$PROGRAM")"
-HELPERS="$(dirname "$PROGRAM")/bench/motion"
+HELPERS="${HELPERS:-$(dirname "$PROGRAM")/bench/motion}"
 
 die() { echo "floor.sh: $*" >&2; exit 1; }
 [[ -x "$PROGRAM" ]] || die "no program at $PROGRAM (build it first)"
@@ -191,7 +194,7 @@ L_RSS="$RSS" L_PSS="$PSS" L_HWM="$HWM"
 CPU_LINE="left out (--rounds 0)"
 if ((ROUNDS > 0)); then
     echo "CPU: $ROUNDS rounds of $CPU_SECONDS s, Tavrin and the bare mover at once..." >&2
-    "$HERE/run.sh" --together --rounds "$ROUNDS" --seconds "$CPU_SECONDS" "$PROGRAM" \
+    "$HERE/run.sh" --together --helpers "$HELPERS" --rounds "$ROUNDS" --seconds "$CPU_SECONDS" "$PROGRAM" \
         >"$WORK/cpu.out" 2>"$WORK/cpu.err" || die "the CPU comparison failed: $(tail -n3 "$WORK/cpu.err")"
     CPU_LINE="$(sed -n 's/^ratio, Tavrin \/ bare mover, CPU per move: \(.*\); target.*/\1/p' "$WORK/cpu.out")"
 fi
