@@ -7,10 +7,9 @@
 // usage: bench_bare_mover [--every MS]
 //   --every MS  a move every MS milliseconds instead of the 200/300 mix, for
 //               the like-for-like comparison with RANDOMIZE 0 (200)
-#include "platform/pointer/x11/X11Cursor.h"
+#include "MovesInside.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
@@ -26,28 +25,7 @@ int main(int argc, char** argv) {
     window.setWindowTitle("bench bare mover");
     window.resize(253, 149);
 
-    X11Cursor cursor;
-    std::size_t step = 0;
-    int dx = 3, dy = 3;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setSingleShot(true);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        ScreenPoint p;
-        cursor.read(p);
-        const QRect frame = window.frameGeometry();
-        if (p.x + dx < frame.left() || p.x + dx > frame.right())
-            dx = -dx;
-        if (p.y + dy < frame.top() || p.y + dy > frame.bottom())
-            dy = -dy;
-        cursor.moveTo(p.x + dx, p.y + dy);
-        tick.start(msApart[step++ % msApart.size()]);
-    });
-    QTimer::singleShot(500, [&] {
-        const QRect frame = window.frameGeometry();
-        cursor.moveTo(frame.center().x(), frame.center().y());
-        tick.start(msApart[0]);
-    });
+    MovesInside moves(window, msApart);
     window.show();
     return app.exec();
 }

@@ -4,11 +4,10 @@
 // its own; the pointer tracked over the window's surface only). What any
 // program showing these controls pays per move: a floor under Tavrin's own
 // work, between it and the bare mover.
-#include "platform/pointer/x11/X11Cursor.h"
+#include "MovesInside.h"
 #include "ui_frmMain.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 int main(int argc, char** argv) {
@@ -32,27 +31,7 @@ int main(int argc, char** argv) {
             control->parentWidget() != nullptr && !qobject_cast<QLabel*>(control))
             control->setMouseTracking(true);
 
-    X11Cursor cursor;
-    int dx = 3, dy = 3;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setSingleShot(true);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        ScreenPoint p;
-        cursor.read(p);
-        const QRect frame = window.frameGeometry();
-        if (p.x + dx < frame.left() || p.x + dx > frame.right())
-            dx = -dx;
-        if (p.y + dy < frame.top() || p.y + dy > frame.bottom())
-            dy = -dy;
-        cursor.moveTo(p.x + dx, p.y + dy);
-        tick.start(200);
-    });
-    QTimer::singleShot(500, [&] {
-        const QRect frame = window.frameGeometry();
-        cursor.moveTo(frame.center().x(), frame.center().y());
-        tick.start(200);
-    });
+    MovesInside moves(window, {200});
     window.show();
     return app.exec();
 }
